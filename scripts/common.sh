@@ -1,0 +1,32 @@
+# Shared by ./run and ./test: the Debian packages the build needs, and their installation.
+
+# Packages needed to build the program and its tools.
+KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
+# Packages needed to build and run the tests and benchmarks.
+KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev)
+
+# Installs those of the given packages that are missing; updates the package lists only then.
+kelvaro_install() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -q &&
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Configures (once) and builds the given targets in $KELVARO_BUILD_DIR (default: build).
+kelvaro_build() {
+    local dir=${KELVARO_BUILD_DIR:-build}
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            ${KELVARO_CMAKE_ARGS:-} || return
+    fi
+    cmake --build "$dir" ${1:+--target "$@"}
+}

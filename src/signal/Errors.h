@@ -1,0 +1,64 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kelvaro {
+
+// Every error the program raises on purpose; what() is the text the user reads.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A setting whose text or value cannot give a signal.
+class ValueError : public Error {
+public:
+    using Error::Error;
+};
+
+// A text that is no whole number where one is required.
+class ConvertError : public ValueError {
+public:
+    explicit ConvertError(const std::string& text);
+};
+
+class FloatOverflowError : public ValueError {
+public:
+    FloatOverflowError();
+};
+
+class InvalidOperationError : public ValueError {
+public:
+    InvalidOperationError();
+};
+
+// A setting that converts but lies outside what a buffer can hold.
+class RangeError : public ValueError {
+public:
+    using ValueError::ValueError;
+};
+
+// The signal buffer could not be grown.
+class StreamError : public Error {
+public:
+    StreamError();
+};
+
+// A file could not be written.
+class FileError : public Error {
+public:
+    using Error::Error;
+};
+
+class FileCreateError : public FileError {
+public:
+    explicit FileCreateError(const std::string& fileName);
+};
+
+class StreamWriteError : public FileError {
+public:
+    StreamWriteError();
+};
+
+} // namespace kelvaro

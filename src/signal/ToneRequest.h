@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Float48.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kelvaro {
+
+// What the synthesis needs to compute a buffer.
+struct ToneRequest {
+    std::int32_t SampleCount = 0;    // N
+    std::int32_t StartFrequency = 0; // f0, Hz
+    std::int32_t FrequencySpan = 0;  // f1 - f0, Hz; 0 for a constant tone
+    Float48 LinearAmplitude;         // 1 = full scale
+    std::int32_t WaveIndex = -1;     // 0 sine, 1 square, 2 triangle; anything else: no samples
+};
+
+// The settings as the window holds them: the texts of its controls, read each time.
+struct ToneSettings {
+    bool ConstantMode = true;
+    std::string Frequency = "1000";      // the constant tone's frequency
+    std::string InitFrequency = "100";   // the sweep's start frequency
+    std::string FinalFrequency = "10000";// the sweep's end frequency
+    std::string Duration = "3";          // seconds of a sweep
+    std::string Level = "0";             // dB
+    std::int32_t WaveIndex = 0;
+};
+
+// A constant tone is always one second long; playback repeats it.
+constexpr std::int32_t kSampleRate = 44100;
+
+// Converts the settings in a fixed order: the level first (never fails on its text, but may
+// overflow), then the texts of the mode in use, strictly. Only the texts of that mode are looked
+// at. Raises ConvertError, FloatOverflowError, or RangeError for a duration or a frequency span
+// that a buffer cannot hold.
+ToneRequest ReadToneRequest(const ToneSettings& settings);
+
+// 10 ^ (level / 20), through the two Float48 stores of the level and of the result.
+Float48 LinearAmplitudeOf(std::string_view levelText);
+
+} // namespace kelvaro

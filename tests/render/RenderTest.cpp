@@ -1,0 +1,177 @@
+// The renderer as a user runs it: the built program, its files, its messages and exit codes.
+
+#include "signal/Synthesis.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Render : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kelvaro-render-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    Outcome Start(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), KELVARO_RENDER_PATH);
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        const std::string out = (folder_ / "stdout").string();
+        const std::string err = (folder_ / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = 0;
+        Outcome run;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
+        return run;
+    }
+
+    std::string Output() const { return (folder_ / "out.pcm").string(); }
+
+    static std::string Synthesized(const ToneSettings& settings) {
+        SignalStream stream;
+        SynthesizeTone(ReadToneRequest(settings), stream);
+        return {stream.Bytes().begin(), stream.Bytes().end()};
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(Render, DefaultsAreTheWindowsInitialSettings) {
+    const Outcome run = Start({"-o", Output()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string pcm = ReadFile(Output());
+    ASSERT_EQ(pcm.size(), 88200u);
+    EXPECT_EQ(pcm.substr(0, 4), "\x2D\x12\xFB\x23");
+    EXPECT_EQ(pcm, Synthesized(ToneSettings{}));
+}
+
+TEST_F(Render, TextsAreReadAsTheWindowReadsThem) {
+    const struct {
+        std::vector<std::string> arguments;
+        ToneSettings settings;
+    } cases[] = {
+        {{"--level=-6 "}, {.Level = "-6 "}},
+        {{"--level", "-6dB", "--wave", "triangle"}, {.Level = "-6dB", .WaveIndex = 2}},
+        {{"--freq=440", "--wave=square"}, {.Frequency = "440", .WaveIndex = 1}},
+        {{"--mode", "sweep", "--freq", "12ab"}, {.ConstantMode = false, .Frequency = "12ab"}},
+        {{"--mode=sweep", "--init= 20", "--final=$100", "--duration", "1", "--level", "-37.5"},
+         {.ConstantMode = false,
+          .InitFrequency = " 20",
+          .FinalFrequency = "$100",
+          .Duration = "1",
+          .Level = "-37.5"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", Output()});
+        const Outcome run = Start(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile(Output()), Synthesized(c.settings)) << arguments[0];
+    }
+}
+
+TEST_F(Render, WritesAWavFileOrStandardOutput) {
+    const Outcome wav = Start({"--wav", "--mode", "sweep", "-o", Output()});
+    ASSERT_EQ(wav.status, 0) << wav.err;
+    const std::string file = ReadFile(Output());
+    ASSERT_EQ(file.size(), 44u + 264600u);
+    const std::string header = file.substr(0, 44);
+    const std::string expected = std::string("RIFF") + std::string("\xBC\x09\x04\x00", 4) +
+                                 "WAVEfmt " + std::string("\x10\0\0\0\1\0\1\0", 8) +
+                                 std::string("\x44\xAC\0\0\x88\x58\x01\0\2\0\x10\0", 12) + "data" +
+                                 std::string("\x98\x09\x04\x00", 4);
+    EXPECT_EQ(header, expected);
+    EXPECT_EQ(file.substr(44), Synthesized({.ConstantMode = false}));
+
+    const Outcome out = Start({"--freq=15000", "-o", "-"});
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, Synthesized({.Frequency = "15000"}));
+}
+
+TEST_F(Render, ErrorsGiveTheMessageAndWriteNothing) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"--freq", "12ab"}, 2, "'12ab' is not a valid integer value\n"},
+        {{"--mode=sweep", "--duration=3 "}, 2, "'3 ' is not a valid integer value\n"},
+        {{"--level", "800"}, 2, "Floating point overflow\n"},
+        {{"--mode=sweep", "--duration=50000"},
+         2,
+         "Duration '50000' is out of range: a sweep lasts at most 48695 seconds\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", Output()});
+        const Outcome run = Start(arguments);
+        EXPECT_EQ(run.status, c.status) << arguments[0];
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_FALSE(fs::exists(Output()));
+    }
+    const std::string missing = (folder_ / "missing" / "out.pcm").string();
+    const Outcome run = Start({"-o", missing});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot create file " + missing + "\n");
+}
+
+TEST_F(Render, UsageErrorsAndHelp) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--wave", "saw", "-o", "-"},
+                                               {"--mode=chirp", "-o", "-"},
+                                               {"--bogus", "1", "-o", "-"},
+                                               {"--level"},
+                                               {"--freq", "440"}}) {
+        const Outcome run = Start(arguments);
+        EXPECT_EQ(run.status, 2) << arguments[0];
+        EXPECT_NE(run.err.find("Usage: kelvaro-render"), std::string::npos);
+        EXPECT_TRUE(run.out.empty());
+    }
+    const Outcome help = Start({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--level TEXT"), std::string::npos);
+}
+
+} // namespace
+} // namespace kelvaro

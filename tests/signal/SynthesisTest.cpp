@@ -1,0 +1,205 @@
+#include "signal/Errors.h"
+#include "signal/Synthesis.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace kelvaro {
+namespace {
+
+enum Wave { kSine = 0, kSquare = 1, kTriangle = 2 };
+
+ToneSettings Tone(std::string frequency, std::string level, int wave) {
+    ToneSettings settings;
+    settings.Frequency = std::move(frequency);
+    settings.Level = std::move(level);
+    settings.WaveIndex = wave;
+    return settings;
+}
+
+ToneSettings Sweep(std::string duration, std::string init, std::string final, int wave) {
+    ToneSettings settings;
+    settings.ConstantMode = false;
+    settings.Duration = std::move(duration);
+    settings.InitFrequency = std::move(init);
+    settings.FinalFrequency = std::move(final);
+    settings.WaveIndex = wave;
+    return settings;
+}
+
+SignalStream Render(const ToneSettings& settings) {
+    SignalStream stream;
+    SynthesizeTone(ReadToneRequest(settings), stream);
+    return stream;
+}
+
+// Samples numbered from 1, as the synthesis numbers them.
+std::vector<int> Samples(const ToneSettings& settings) {
+    const SignalStream stream = Render(settings);
+    const auto bytes = stream.Bytes();
+    std::vector<int> samples{0};
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        samples.push_back(static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    }
+    return samples;
+}
+
+TEST(Synthesis, ConstantSineAtFullScale) {
+    const SignalStream stream = Render(Tone("1000", "0", kSine));
+    ASSERT_EQ(stream.Size(), 88200u);
+    EXPECT_EQ(stream.Bytes()[0], 0x2D);
+    EXPECT_EQ(stream.Bytes()[1], 0x12);
+    EXPECT_EQ(stream.Bytes()[2], 0xFB);
+    EXPECT_EQ(stream.Bytes()[3], 0x23);
+    const auto s = Samples(Tone("1000", "0", kSine));
+    EXPECT_EQ(std::vector<int>(s.begin() + 1, s.begin() + 6),
+              (std::vector<int>{4653, 9211, 13583, 17679, 21418}));
+    EXPECT_EQ(s[11], 32767);
+    EXPECT_EQ(s[44099], -4653);
+    EXPECT_EQ(s[44100], 0);
+}
+
+TEST(Synthesis, ConstantSineAtMinusSixDecibels) {
+    const auto s = Samples(Tone("1000", "-6", kSine));
+    EXPECT_EQ(std::vector<int>(s.begin() + 1, s.begin() + 4), (std::vector<int>{2332, 4617, 6808}));
+    EXPECT_EQ(*std::max_element(s.begin(), s.end()), 16422);
+}
+
+TEST(Synthesis, ConstantSquareHoldsOnlyFullScale) {
+    const auto s = Samples(Tone("1000", "0", kSquare));
+    for (int m = 1; m <= 22; ++m) {
+        EXPECT_EQ(s[m], 32767) << m;
+    }
+    for (int m = 23; m <= 44; ++m) {
+        EXPECT_EQ(s[m], -32767) << m;
+    }
+    EXPECT_EQ(s[45], 32767);
+    for (std::size_t m = 1; m < s.size(); ++m) {
+        ASSERT_EQ(std::abs(s[m]), 32767) << m;
+    }
+}
+
+TEST(Synthesis, ConstantTriangle) {
+    const auto s = Samples(Tone("1000", "0", kTriangle));
+    EXPECT_EQ(std::vector<int>(s.begin() + 1, s.begin() + 4), (std::vector<int>{2972, 5944, 8916}));
+    EXPECT_EQ(s[11], 32693);
+    EXPECT_EQ(s[12], 29869);
+}
+
+TEST(Synthesis, LowLevelsReachOneUnitThenSilence) {
+    for (int wave : {kSine, kSquare, kTriangle}) {
+        for (const char* level : {"-97", "-100"}) {
+            const auto s = Samples(Tone("1000", level, wave));
+            EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int v) { return v == 0; }))
+                << wave << " " << level;
+        }
+    }
+    const auto s = Samples(Tone("1000", "-96", kSquare));
+    EXPECT_TRUE(std::all_of(s.begin() + 1, s.end(), [](int v) { return v == 1 || v == -1; }));
+}
+
+TEST(Synthesis, SamplesBeyondFullScaleAreClipped) {
+    const auto s = Samples(Tone("1000", "+6", kSine));
+    EXPECT_EQ(*std::max_element(s.begin(), s.end()), 32767);
+    EXPECT_EQ(*std::min_element(s.begin(), s.end()), -32767);
+    const auto loud = Samples(Tone("1000", "200", kSquare));
+    EXPECT_TRUE(std::all_of(loud.begin() + 1, loud.end(),
+                            [](int v) { return v == 32767 || v == -32767; }));
+    const auto trailingBlank = Samples(Tone("1000", "-6 ", kSine));
+    EXPECT_EQ(trailingBlank[1], 2332); // -6 dB, not +6 dB
+}
+
+TEST(Synthesis, EmptyBuffers) {
+    EXPECT_EQ(Render(Sweep("0", "100", "10000", kSine)).Size(), 0u);
+    EXPECT_EQ(Render(Sweep("-3", "100", "10000", kSine)).Size(), 0u);
+    for (int wave : {-1, 3, 1000}) {
+        EXPECT_EQ(Render(Tone("1000", "0", wave)).Size(), 0u) << wave;
+    }
+}
+
+TEST(Synthesis, ConstantToneIgnoresDuration) {
+    ToneSettings settings = Tone("1000", "0", kSine);
+    settings.Duration = "10";
+    EXPECT_EQ(Render(settings).Size(), 88200u);
+}
+
+TEST(Synthesis, DefaultSweepLength) {
+    for (int wave : {kSine, kSquare, kTriangle}) {
+        EXPECT_EQ(Render(Sweep("3", "100", "10000", wave)).Size(), 264600u) << wave;
+    }
+}
+
+// The frequency near sample m, from the zero crossings in a window around it.
+double FrequencyNear(const std::vector<int>& s, std::size_t m, std::size_t window) {
+    int crossings = 0;
+    for (std::size_t i = m - window; i < m; ++i) {
+        crossings += (s[i] >= 0) != (s[i + 1] >= 0);
+    }
+    return crossings / 2.0 * 44100.0 / window;
+}
+
+TEST(Synthesis, EveryWaveformSweepsFromTheStartToTheEndFrequency) {
+    for (int wave : {kSine, kSquare, kTriangle}) {
+        const auto rising = Samples(Sweep("3", "100", "10000", wave));
+        EXPECT_NEAR(FrequencyNear(rising, 66150 + 2205, 4410), 5050, 100) << wave;
+        EXPECT_NEAR(FrequencyNear(rising, 132300, 441), 10000, 150) << wave;
+        const auto falling = Samples(Sweep("3", "10000", "100", wave));
+        EXPECT_NEAR(FrequencyNear(falling, 441, 441), 10000, 150) << wave;
+        EXPECT_NEAR(FrequencyNear(falling, 66150 + 2205, 4410), 5050, 100) << wave;
+    }
+}
+
+TEST(Synthesis, ConstantToneHoldsWholePeriods) {
+    for (int wave : {kSine, kTriangle}) {
+        for (const char* frequency : {"1000", "441", "15000", "22000"}) {
+            const auto s = Samples(Tone(frequency, "0", wave));
+            EXPECT_EQ(s[44100], 0) << wave << " " << frequency;
+        }
+    }
+}
+
+TEST(Synthesis, SquareAndTriangleValues) {
+    EXPECT_EQ(SquareValue(Float48(0.0L)), 1);
+    EXPECT_EQ(SquareValue(Float48(0x1p-130L)), 1);
+    EXPECT_EQ(SquareValue(Float48(-0x1p-130L)), 1); // vanishes in the store
+    EXPECT_EQ(SquareValue(Float48(-0x1p-120L)), -1);
+    EXPECT_EQ(SquareValue(Float48(-1.0L)), -1);
+
+    EXPECT_EQ(TriangleValue(Float48(0.0L)).ToExtended(), 0.0L);
+    const long double quarter = Float48(0x6.487ed5110b4611a8p+0L / 4).ToExtended();
+    EXPECT_EQ(TriangleValue(Float48(quarter)).ToExtended(), 1.0L);
+    EXPECT_EQ(TriangleValue(Float48(-quarter)).ToExtended(), -1.0L);
+    EXPECT_NEAR(static_cast<double>(TriangleValue(Float48(quarter / 2)).ToExtended()), 0.5, 1e-11);
+    EXPECT_NEAR(static_cast<double>(TriangleValue(Float48(3 * quarter)).ToExtended()), -1, 1e-11);
+}
+
+TEST(Synthesis, RoundingSendsHalvesToEven) {
+    EXPECT_EQ(RoundToSample(16383.5L), 16384);
+    EXPECT_EQ(RoundToSample(2.5L), 2);
+    EXPECT_EQ(RoundToSample(-0.5L), 0);
+    EXPECT_EQ(RoundToSample(-2.5L), -2);
+    EXPECT_EQ(RoundToSample(32767.4L), 32767);
+    EXPECT_EQ(RoundToSample(32767.5L), 32767);
+    EXPECT_EQ(RoundToSample(-32768.0L), -32767);
+    EXPECT_EQ(RoundToSample(40000.0L), 32767);
+    EXPECT_EQ(RoundToSample(-1e30L), -32767);
+}
+
+TEST(Synthesis, ReservesTheWholeBufferFirst) {
+    ToneRequest request;
+    request.SampleCount = 1000;
+    request.StartFrequency = 1000;
+    request.WaveIndex = kSine;
+    request.LinearAmplitude = Float48(1.0L);
+    SignalStream stream;
+    SynthesizeTone(request, stream);
+    EXPECT_EQ(stream.Size(), 2000u);
+
+    SignalStream tooLarge;
+    EXPECT_THROW(tooLarge.Reserve(std::size_t{1} << 62), StreamError);
+    EXPECT_EQ(tooLarge.Size(), 0u);
+}
+
+} // namespace
+} // namespace kelvaro
