@@ -16,7 +16,9 @@ constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::optional<int> HexDigit(char c) {
     if (IsDigit(c)) {
@@ -59,7 +61,7 @@ IntegerPrefix ReadIntegerPrefix(std::string_view text) {
         ++i;
     }
     for (; i < text.size(); ++i) {
-        const std::optional<int> digit = base == 16 ? HexDigit(text[i])
+        const std::optional<int> digit = base == 16         ? HexDigit(text[i])
                                          : IsDigit(text[i]) ? std::optional<int>(text[i] - '0')
                                                             : std::nullopt;
         if (!digit) {
@@ -140,8 +142,8 @@ long double LenientDecimal(std::string_view text) {
     // from_chars reads no leading "+" and is independent of the locale.
     const std::size_t numberStart = text[begin] == '+' ? begin + 1 : begin;
     long double value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data() + numberStart, text.data() + i, value, std::chars_format::general);
+    const auto [end, error] = std::from_chars(text.data() + numberStart, text.data() + i, value,
+                                              std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         // Beyond the extended range either way: large numbers overflow, tiny ones vanish.
         std::size_t leadingZeros = 0;

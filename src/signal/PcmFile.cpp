@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kelvaro {
 
@@ -98,7 +98,8 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-void ReplaceFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> parts) {
+void ReplaceFile(const std::string& path,
+                 std::initializer_list<std::span<const std::uint8_t>> parts) {
     if (path.empty() || path.back() == '/') {
         throw FileCreateError(path);
     }

@@ -14,7 +14,8 @@ namespace kelvaro {
 // A failure leaves an existing file as it was and no partial file behind. Raises
 // FileCreateError (the file cannot be created or replaced, or the target is read-only) or
 // StreamWriteError (writing or flushing failed part-way, a full disk).
-void ReplaceFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> parts);
+void ReplaceFile(const std::string& path,
+                 std::initializer_list<std::span<const std::uint8_t>> parts);
 
 // The raw PCM export: the stream's bytes and nothing else.
 void SavePcmFile(const std::string& path, const SignalStream& stream);

@@ -10,7 +10,9 @@ enum WaveIndex : std::int32_t { kSine = 0, kSquare = 1, kTriangle = 2 };
 
 } // namespace
 
-std::int32_t SquareValue(Float48 x) { return x.ToExtended() >= 0 ? 1 : -1; }
+std::int32_t SquareValue(Float48 x) {
+    return x.ToExtended() >= 0 ? 1 : -1;
+}
 
 Float48 TriangleValue(Float48 x) {
     const Float48 y(sinl(x.ToExtended()));
@@ -24,9 +26,9 @@ Float48 TriangleValue(Float48 x) {
 
 long double SampleValue(const ToneRequest& request, long double fullScale, std::int32_t m) {
     // The instantaneous frequency f0 + D m / N runs from f0 to f0 + D for every waveform.
-    const long double frequency = static_cast<long double>(m) * 0.5L / request.SampleCount *
-                                      request.FrequencySpan +
-                                  request.StartFrequency;
+    const long double frequency =
+        static_cast<long double>(m) * 0.5L / request.SampleCount * request.FrequencySpan +
+        request.StartFrequency;
     const long double w = Float48(frequency * kTwoPi).ToExtended();
     const long double x = w * m * kSecondsPerSample;
     switch (request.WaveIndex) {

@@ -19,11 +19,11 @@ struct ToneRequest {
 // The settings as the window holds them: the texts of its controls, read each time.
 struct ToneSettings {
     bool ConstantMode = true;
-    std::string Frequency = "1000";      // the constant tone's frequency
-    std::string InitFrequency = "100";   // the sweep's start frequency
-    std::string FinalFrequency = "10000";// the sweep's end frequency
-    std::string Duration = "3";          // seconds of a sweep
-    std::string Level = "0";             // dB
+    std::string Frequency = "1000";       // the constant tone's frequency
+    std::string InitFrequency = "100";    // the sweep's start frequency
+    std::string FinalFrequency = "10000"; // the sweep's end frequency
+    std::string Duration = "3";           // seconds of a sweep
+    std::string Level = "0";              // dB
     std::int32_t WaveIndex = 0;
 };
 

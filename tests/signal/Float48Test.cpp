@@ -1,5 +1,6 @@
-#include "signal/Errors.h"
 #include "signal/Float48.h"
+
+#include "signal/Errors.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -41,15 +42,15 @@ TEST(Float48, RoundsToFortyBitsWithHalvesAwayFromZero) {
         long double value;
         long double stored;
     } cases[] = {
-        {1 + ulp / 2, 1 + ulp},                       // exact half: away from zero
-        {-(1 + ulp / 2), -(1 + ulp)},                 // the same for negatives
-        {1 + ulp / 2 - 0x1p-63L, 1},                  // just below a half: cut off
-        {1 + ulp + ulp / 2, 1 + 2 * ulp},             // a half after an odd unit: still away
-        {2 - ulp / 4, 2},                             // carry out of the significand
-        {0x1p-129L, 0},                               // below the smallest magnitude
-        {0x1p-128L * (1 - 0x1p-41L), 0x1p-128L},      // rounds up into range
-        {0x1p-16000L, 0},                             // far below
-        {-0.0L, 0},                                   // no negative zero
+        {1 + ulp / 2, 1 + ulp},                  // exact half: away from zero
+        {-(1 + ulp / 2), -(1 + ulp)},            // the same for negatives
+        {1 + ulp / 2 - 0x1p-63L, 1},             // just below a half: cut off
+        {1 + ulp + ulp / 2, 1 + 2 * ulp},        // a half after an odd unit: still away
+        {2 - ulp / 4, 2},                        // carry out of the significand
+        {0x1p-129L, 0},                          // below the smallest magnitude
+        {0x1p-128L * (1 - 0x1p-41L), 0x1p-128L}, // rounds up into range
+        {0x1p-16000L, 0},                        // far below
+        {-0.0L, 0},                              // no negative zero
         {0.1L, 0x1.999999999ap-4L},
     };
     for (const auto& c : cases) {
@@ -61,8 +62,8 @@ TEST(Float48, RoundsToFortyBitsWithHalvesAwayFromZero) {
 TEST(Float48, OverflowsAboveTheLargestMagnitude) {
     const long double largest = 0x1.fffffffffep126L;
     EXPECT_NO_THROW(Float48{largest + 0x1p86L - 0x1p63L});
-    for (const long double value : {largest + 0x1p86L, 0x1p127L, -0x1p127L, 1e300L,
-                                    HUGE_VALL, -HUGE_VALL}) {
+    for (const long double value :
+         {largest + 0x1p86L, 0x1p127L, -0x1p127L, 1e300L, HUGE_VALL, -HUGE_VALL}) {
         EXPECT_THROW(Float48{value}, FloatOverflowError) << static_cast<double>(value);
     }
     EXPECT_THROW(Float48{NAN}, InvalidOperationError);

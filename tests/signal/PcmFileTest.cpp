@@ -1,5 +1,6 @@
-#include "signal/Errors.h"
 #include "signal/PcmFile.h"
+
+#include "signal/Errors.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -107,8 +108,8 @@ TEST_F(PcmFile, ReportsAFileThatCannotBeCreated) {
             EXPECT_EQ(error.what(), "Cannot create file " + path);
         }
     }
-    EXPECT_EQ(Read(readOnly), (std::vector<std::uint8_t>{'o', 'l', 'd', ' ', 'c', 'o', 'n', 't',
-                                                          'e', 'n', 't'}));
+    EXPECT_EQ(Read(readOnly),
+              (std::vector<std::uint8_t>{'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
     ExpectFolderHolds({"readonly.pcm", "folder"});
 }
 

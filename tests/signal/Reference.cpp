@@ -136,7 +136,9 @@ void SynthesizeRange(const Case& c, std::int32_t first, std::int32_t last, Sampl
     mpfr_free_cache();
 }
 
-long double ToExtended(mpfr_ptr x) { return mpfr_get_ld(x, MPFR_RNDN); }
+long double ToExtended(mpfr_ptr x) {
+    return mpfr_get_ld(x, MPFR_RNDN);
+}
 
 } // namespace
 
@@ -158,9 +160,17 @@ long double LinearAmplitude(double levelDb) {
     return ToExtended(a);
 }
 
-long double TwoPi() { return ToExtended(Constants().twoPi); }
-long double OneOver44100() { return ToExtended(Constants().perSample); }
-long double OneOverPi() { return ToExtended(Constants().oneOverPi); }
-long double OneTwentieth() { return ToExtended(Constants().twentieth); }
+long double TwoPi() {
+    return ToExtended(Constants().twoPi);
+}
+long double OneOver44100() {
+    return ToExtended(Constants().perSample);
+}
+long double OneOverPi() {
+    return ToExtended(Constants().oneOverPi);
+}
+long double OneTwentieth() {
+    return ToExtended(Constants().twentieth);
+}
 
 } // namespace kelvaro::reference

@@ -24,8 +24,8 @@ TEST(Reference, ConstantsAreTheNearestExtendedValues) {
 }
 
 TEST(Reference, LinearAmplitudes) {
-    for (const char* level : {"0", "-6", "-20", "-37.5", "-96", "-100", "6", "-0.1", "764",
-                              "-764"}) {
+    for (const char* level :
+         {"0", "-6", "-20", "-37.5", "-96", "-100", "6", "-0.1", "764", "-764"}) {
         EXPECT_EQ(LinearAmplitudeOf(level).ToExtended(),
                   reference::LinearAmplitude(std::strtod(level, nullptr)))
             << level;
@@ -41,7 +41,9 @@ struct BufferCase {
     const char* level;
 };
 
-void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BufferCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ReferenceBuffers : public testing::TestWithParam<BufferCase> {};
 
@@ -58,9 +60,12 @@ TEST_P(ReferenceBuffers, EverySampleAgrees) {
     SynthesizeTone(request, stream);
     ASSERT_EQ(stream.Size(), 2u * request.SampleCount);
 
-    const reference::Case model{c.name,           c.wave,
-                                request.SampleCount, request.StartFrequency,
-                                request.FrequencySpan, std::strtod(c.level, nullptr)};
+    const reference::Case model{c.name,
+                                c.wave,
+                                request.SampleCount,
+                                request.StartFrequency,
+                                request.FrequencySpan,
+                                std::strtod(c.level, nullptr)};
     std::vector<reference::Sample> expected(request.SampleCount);
     reference::Synthesize(model, expected.data(),
                           static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));

@@ -1,5 +1,6 @@
-#include "signal/Errors.h"
 #include "signal/Synthesis.h"
+
+#include "signal/Errors.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -104,8 +105,8 @@ TEST(Synthesis, SamplesBeyondFullScaleAreClipped) {
     EXPECT_EQ(*std::max_element(s.begin(), s.end()), 32767);
     EXPECT_EQ(*std::min_element(s.begin(), s.end()), -32767);
     const auto loud = Samples(Tone("1000", "200", kSquare));
-    EXPECT_TRUE(std::all_of(loud.begin() + 1, loud.end(),
-                            [](int v) { return v == 32767 || v == -32767; }));
+    EXPECT_TRUE(
+        std::all_of(loud.begin() + 1, loud.end(), [](int v) { return v == 32767 || v == -32767; }));
     const auto trailingBlank = Samples(Tone("1000", "-6 ", kSine));
     EXPECT_EQ(trailingBlank[1], 2332); // -6 dB, not +6 dB
 }
@@ -195,10 +196,20 @@ TEST(Synthesis, ReservesTheWholeBufferFirst) {
     SignalStream stream;
     SynthesizeTone(request, stream);
     EXPECT_EQ(stream.Size(), 2000u);
+}
 
-    SignalStream tooLarge;
-    EXPECT_THROW(tooLarge.Reserve(std::size_t{1} << 62), StreamError);
-    EXPECT_EQ(tooLarge.Size(), 0u);
+TEST(Synthesis, ABufferThatCannotBeHadRaisesTheStreamError) {
+    SignalStream stream;
+    try {
+        stream.Reserve(SIZE_MAX);
+        ADD_FAILURE() << "no error";
+    } catch (const StreamError& error) {
+        EXPECT_STREQ(error.what(), "Out of memory while expanding memory stream");
+    }
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer aborts on a failed allocation instead of throwing
+    EXPECT_THROW(stream.Reserve(std::size_t{1} << 62), StreamError);
+#endif
+    EXPECT_EQ(stream.Size(), 0u);
 }
 
 } // namespace

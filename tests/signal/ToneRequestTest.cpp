@@ -1,5 +1,6 @@
-#include "signal/Errors.h"
 #include "signal/ToneRequest.h"
+
+#include "signal/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 
 #include "Options.h"
 #include "Wav.h"
-
 #include "signal/Errors.h"
 #include "signal/PcmFile.h"
 #include "signal/Synthesis.h"
