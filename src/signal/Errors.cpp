@@ -16,4 +16,7 @@ FileCreateError::FileCreateError(const std::string& fileName)
 
 StreamWriteError::StreamWriteError() : FileError("Stream write error") {}
 
+SoundDeviceError::SoundDeviceError(const std::string& deviceName, const std::string& reason)
+    : Error("Cannot open the sound device \"" + deviceName + "\": " + reason), reason_(reason) {}
+
 } // namespace kelvaro
