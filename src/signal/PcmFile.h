@@ -9,11 +9,9 @@
 
 namespace kelvaro {
 
-// Replaces the file at `path` with the given bytes, one part after another, atomically: they go
-// to a new file in the same folder, which is flushed to disk and then renamed over the target.
-// A failure leaves an existing file as it was and no partial file behind. Raises
-// FileCreateError (the file cannot be created or replaced, or the target is read-only) or
-// StreamWriteError (writing or flushing failed part-way, a full disk).
+// Replaces the file at `path` with the given bytes atomically (an existing file stays as it was
+// when anything fails, and no partial file is left). Raises FileCreateError when the file cannot
+// be created or replaced (also a read-only target), StreamWriteError when writing fails part-way.
 void ReplaceFile(const std::string& path,
                  std::initializer_list<std::span<const std::uint8_t>> parts);
 

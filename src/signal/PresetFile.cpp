@@ -1,0 +1,59 @@
+#include "PresetFile.h"
+
+#include "AtomicFile.h"
+#include "Errors.h"
+#include "TextFile.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+} // namespace
+
+std::string FormatPresetFile(const Memories& memories) {
+    std::string text;
+    for (const MemoryRecord& slot : memories) {
+        for (const std::string& line :
+             {slot.StartFreqText, slot.EndFreqText, slot.DurationText, slot.AmplitudeText,
+              std::to_string(slot.WaveFormIndex), std::string(slot.LoopFlag ? "-1" : "0")}) {
+            text += line;
+            text += kLineEnd;
+        }
+    }
+    return text;
+}
+
+Memories ParsePresetFile(std::string_view bytes) {
+    TextReader reader(bytes);
+    Memories memories;
+    for (MemoryRecord& slot : memories) {
+        slot.StartFreqText = reader.ReadLine();
+        slot.EndFreqText = reader.ReadLine();
+        slot.DurationText = reader.ReadLine();
+        slot.AmplitudeText = reader.ReadLine();
+        slot.WaveFormIndex = reader.ReadInteger();
+        reader.SkipLine();
+        slot.LoopFlag = reader.ReadInteger() != 0;
+        reader.SkipLine();
+    }
+    return memories;
+}
+
+void SavePresetFile(const std::string& path, const Memories& memories) {
+    const std::string text = FormatPresetFile(memories);
+    try {
+        WriteFileAtomically(path,
+                            {{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}});
+    } catch (const FileWriteFailure& failure) {
+        throw InOutError::ForFile(path, failure.error);
+    }
+}
+
+Memories LoadPresetFile(const std::string& path) {
+    const std::vector<char> bytes = ReadFileBytes(path);
+    return ParsePresetFile({bytes.data(), bytes.size()});
+}
+
+} // namespace kelvaro
