@@ -57,4 +57,7 @@ InOutError InOutError::InvalidNumericInput() {
     return InOutError("Invalid numeric input");
 }
 
+RegistryError::RegistryError(const std::string& valueName)
+    : Error("Failed to set data for '" + valueName + "'") {}
+
 } // namespace kelvaro
