@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -95,17 +96,34 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     }
 }
 
+// A link to an existing file is written through, as opening the file would: its target is the
+// file to replace, and the link stays.
+std::string ResolveLink(const std::string& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
+        return path;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        return path;
+    }
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 } // namespace
 
 FileWriteFailure::FileWriteFailure(Stage stage, int error)
     : std::runtime_error(std::strerror(error)), stage(stage), error(error) {}
 
-void WriteFileAtomically(const std::string& path,
+void WriteFileAtomically(const std::string& requestedPath,
                          std::initializer_list<std::span<const std::uint8_t>> parts) {
     using Stage = FileWriteFailure::Stage;
-    if (path.empty() || path.back() == '/') {
+    if (requestedPath.empty() || requestedPath.back() == '/') {
         throw FileWriteFailure(Stage::Create, ENOENT);
     }
+    const std::string path = ResolveLink(requestedPath);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {

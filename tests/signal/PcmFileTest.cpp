@@ -85,6 +85,16 @@ TEST_F(PcmFile, WritesExactlyTheStreamAndReplacesAnExistingFile) {
     ExpectFolderHolds({"signal.pcm"});
 }
 
+TEST_F(PcmFile, ALinkIsWrittenThroughAndStays) {
+    const std::string target = PathOf("target.pcm");
+    WriteOld(target);
+    fs::create_symlink(target, PathOf("link.pcm"));
+    SavePcmFile(PathOf("link.pcm"), Stream(10));
+    EXPECT_TRUE(fs::is_symlink(PathOf("link.pcm")));
+    EXPECT_EQ(fs::file_size(target), 10u);
+    ExpectFolderHolds({"target.pcm", "link.pcm"});
+}
+
 TEST_F(PcmFile, ANewFileTakesTheUmask) {
     const mode_t old = ::umask(022);
     SavePcmFile(PathOf("new.pcm"), Stream(10));
