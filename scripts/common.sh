@@ -1,9 +1,9 @@
 # Shared by ./run and ./test: the Debian packages the build needs, and their installation.
 
 # Packages needed to build the program and its tools.
-KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
+KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-multimedia-dev)
 # Packages needed to build and run the tests and benchmarks.
-KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev)
+KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev pulseaudio pulseaudio-utils)
 
 # Installs those of the given packages that are missing; updates the package lists only then.
 kelvaro_install() {

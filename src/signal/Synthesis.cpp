@@ -1,12 +1,26 @@
 #include "Synthesis.h"
 
+#include "FastSynthesis.h"
+#include "OrderedChunks.h"
+#include "Phase.h"
+
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <thread>
 
 namespace kelvaro {
 
 namespace {
 
 enum WaveIndex : std::int32_t { kSine = 0, kSquare = 1, kTriangle = 2 };
+
+// Samples per chunk of work: small enough that the chunks in flight stay a small part of a long
+// buffer, large enough that handing them over costs nothing worth measuring.
+constexpr std::size_t kChunkSamples = 16384;
+// Shorter buffers (the one-second tone) are computed on the calling thread: starting threads
+// would cost more than it saves.
+constexpr std::size_t kThreadedFrom = 65536;
 
 } // namespace
 
@@ -15,7 +29,10 @@ std::int32_t SquareValue(Float48 x) {
 }
 
 Float48 TriangleValue(Float48 x) {
-    const Float48 y(sinl(x.ToExtended()));
+    return TriangleOfSine(Float48(sinl(x.ToExtended())));
+}
+
+Float48 TriangleOfSine(Float48 y) {
     const long double sine = y.ToExtended();
     if (fabsl(sine) == 1) {
         return y;
@@ -25,12 +42,7 @@ Float48 TriangleValue(Float48 x) {
 }
 
 long double SampleValue(const ToneRequest& request, long double fullScale, std::int32_t m) {
-    // The instantaneous frequency f0 + D m / N runs from f0 to f0 + D for every waveform.
-    const long double frequency =
-        static_cast<long double>(m) * 0.5L / request.SampleCount * request.FrequencySpan +
-        request.StartFrequency;
-    const long double w = Float48(frequency * kTwoPi).ToExtended();
-    const long double x = w * m * kSecondsPerSample;
+    const long double x = PhaseOf(AngularFrequency(request, m), m);
     switch (request.WaveIndex) {
     case kSine:
         return sinl(x) * fullScale;
@@ -58,11 +70,22 @@ void SynthesizeTone(const ToneRequest& request, SignalStream& stream) {
     if (!knownWave || request.SampleCount <= 0) {
         return;
     }
-    stream.Reserve(stream.Size() + 2 * static_cast<std::size_t>(request.SampleCount));
-    const long double fullScale = request.LinearAmplitude.ToExtended() * kFullScale;
-    for (std::int32_t m = 1; m <= request.SampleCount; ++m) {
-        stream.WriteSample(RoundToSample(SampleValue(request, fullScale, m)));
-    }
+    const auto count = static_cast<std::size_t>(request.SampleCount);
+    stream.Reserve(stream.Size() + 2 * count);
+    const SampleGenerator generator(request);
+    const unsigned threads =
+        count < kThreadedFrom ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    FillInOrder(
+        count, kChunkSamples, threads,
+        [&generator](std::size_t first, std::span<std::int16_t> out, std::size_t& written) {
+            generator.Generate(static_cast<std::int32_t>(first + 1), out, written);
+        },
+        [&stream](std::span<const std::int16_t> samples) {
+            static_assert(std::endian::native == std::endian::little,
+                          "samples are written in their little-endian memory layout");
+            stream.Write(
+                {reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size_bytes()});
+        });
 }
 
 } // namespace kelvaro

@@ -32,4 +32,7 @@ std::int32_t SquareValue(Float48 x);
 // (2 / pi) arcsin(sin x): a triangle of peak 1 in phase with the sine.
 Float48 TriangleValue(Float48 x);
 
+// The steps of TriangleValue after its sine: (2 / pi) arcsin y for y = Float48(sin x).
+Float48 TriangleOfSine(Float48 y);
+
 } // namespace kelvaro

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Float48.h"
+#include "Synthesis.h"
+#include "ToneRequest.h"
+
+#include <cstdint>
+
+namespace kelvaro {
+
+// The first steps of every sample, in the order and precision of the synthesis; the plain and
+// the fast path share them, so both see the same phase to the last bit.
+
+// 2 pi (f0 + D m / 2N), before its Float48 store. The instantaneous frequency f0 + D m / N runs
+// from f0 to f0 + D for every waveform.
+inline long double AngularFrequencyBeforeStore(const ToneRequest& request, std::int32_t m) {
+    const long double frequency =
+        static_cast<long double>(m) * 0.5L / request.SampleCount * request.FrequencySpan +
+        request.StartFrequency;
+    return frequency * kTwoPi;
+}
+
+// w, the angular frequency stored as a Float48.
+inline long double AngularFrequency(const ToneRequest& request, std::int32_t m) {
+    return Float48(AngularFrequencyBeforeStore(request, m)).ToExtended();
+}
+
+// x = (w m) / 44100.
+inline long double PhaseOf(long double angularFrequency, std::int32_t m) {
+    return angularFrequency * m * kSecondsPerSample;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,141 @@
+#include "Capture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace kelvaro::audio::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+Samples SamplesOf(std::span<const std::uint8_t> bytes) {
+    Samples samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    return samples;
+}
+
+Samples ReadSamples(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    return SamplesOf(bytes);
+}
+
+MonitorCapture::MonitorCapture(fs::path file) : file_(std::move(file)) {
+    const std::string out = file_.string();
+    std::vector<std::string> arguments = {
+        "parec", "--device=kvnull.monitor", "--format=s16le", "--rate=44100", "--channels=1",
+        "--raw", "--latency-msec=10"};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int started = posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        pid_ = -1;
+        ADD_FAILURE() << "cannot start parec";
+        return;
+    }
+    // The monitor gives silence while nothing plays: once it flows, the capture runs.
+    for (int i = 0; i < 300 && (!fs::exists(file_) || fs::file_size(file_) == 0); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GT(fs::file_size(file_), 0u) << "the monitor gives nothing";
+}
+
+MonitorCapture::~MonitorCapture() {
+    Finish();
+}
+
+Samples MonitorCapture::Finish() {
+    if (pid_ > 0) {
+        // Let the monitor deliver the last samples played before the capture ends.
+        std::this_thread::sleep_for(300ms);
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    return ReadSamples(file_);
+}
+
+RecordCapture::RecordCapture(fs::path file) : file_(std::move(file)) {
+    fs::remove(file_);
+    ::setenv("KELVARO_AUDIO_RECORD", file_.c_str(), 1);
+}
+
+RecordCapture::~RecordCapture() {
+    ::unsetenv("KELVARO_AUDIO_RECORD");
+}
+
+Samples RecordCapture::Finish() {
+    return ReadSamples(file_);
+}
+
+::testing::AssertionResult HoldsRepeats(const Samples& captured, const Samples& block,
+                                        std::optional<std::uint64_t> passes,
+                                        std::uint64_t minimumPasses) {
+    const auto nonZero = [](std::int16_t sample) { return sample != 0; };
+    const auto blockMarker = std::find_if(block.begin(), block.end(), nonZero);
+    const auto first = std::find_if(captured.begin(), captured.end(), nonZero);
+    if (first == captured.end()) {
+        return passes == 0u ? ::testing::AssertionSuccess()
+                            : ::testing::AssertionFailure() << "the capture is silent";
+    }
+    const std::ptrdiff_t lead = blockMarker - block.begin();
+    if (first - captured.begin() < lead) {
+        return ::testing::AssertionFailure() << "the capture begins inside the block";
+    }
+    const auto start = first - lead;
+    const auto last = std::find_if(captured.rbegin(), captured.rend(), nonZero).base();
+    const std::uint64_t heard = static_cast<std::uint64_t>(last - start);
+    for (std::uint64_t i = 0; i < heard; ++i) {
+        if (start[static_cast<std::ptrdiff_t>(i)] != block[i % block.size()]) {
+            return ::testing::AssertionFailure()
+                   << "sample " << i << " of the sound (pass " << i / block.size() << ", sample "
+                   << i % block.size() << ") is " << start[static_cast<std::ptrdiff_t>(i)]
+                   << ", not " << block[i % block.size()];
+        }
+    }
+    // The block may end in zeros: the sound ends where the block's last non-zero sample does.
+    const auto blockLast = std::find_if(block.rbegin(), block.rend(), nonZero).base();
+    const std::uint64_t tail = static_cast<std::uint64_t>(block.end() - blockLast);
+    if (passes) {
+        const std::uint64_t expected = *passes * block.size() - (*passes ? tail : 0);
+        if (heard != expected) {
+            return ::testing::AssertionFailure()
+                   << "heard " << heard << " samples, not " << *passes << " passes of "
+                   << block.size() << " (" << expected << ")";
+        }
+    } else if (heard < minimumPasses * block.size()) {
+        return ::testing::AssertionFailure()
+               << "heard " << heard << " samples, fewer than " << minimumPasses << " passes";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool WaitDone(const WaveHeader& header, int limitMs) {
+    for (int waited = 0; waited < limitMs && !header.IsDone(); waited += 10) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return header.IsDone();
+}
+
+} // namespace kelvaro::audio::testing

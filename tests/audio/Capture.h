@@ -1,0 +1,64 @@
+#pragma once
+
+#include "audio/WaveOut.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <span>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kelvaro::audio::testing {
+
+using Samples = std::vector<std::int16_t>;
+
+Samples SamplesOf(std::span<const std::uint8_t> bytes);
+Samples ReadSamples(const std::filesystem::path& file);
+
+// What a device played, taken from outside the program: the null sink's monitor of the test
+// sound server, or the record of the null device.
+class Capture {
+public:
+    virtual ~Capture() = default;
+    // Ends the capture (after what was played has arrived) and returns its samples.
+    virtual Samples Finish() = 0;
+};
+
+// Records the monitor of the server's "kvnull" sink with parec, from Start until Finish.
+class MonitorCapture final : public Capture {
+public:
+    explicit MonitorCapture(std::filesystem::path file);
+    ~MonitorCapture() override;
+    Samples Finish() override;
+
+private:
+    std::filesystem::path file_;
+    pid_t pid_ = -1;
+};
+
+// Points the null device's record at a file of its own.
+class RecordCapture final : public Capture {
+public:
+    explicit RecordCapture(std::filesystem::path file);
+    ~RecordCapture() override;
+    Samples Finish() override;
+
+private:
+    std::filesystem::path file_;
+};
+
+// The captured sound, from the first sample that is not silence to the last, must be `block`
+// played over and over: exactly `passes` times when given, else any length of at least
+// `minimumPasses` whole passes (a loop cut off by a reset). The capture is aligned on the
+// block's first non-zero sample, never on a short match.
+::testing::AssertionResult HoldsRepeats(const Samples& captured, const Samples& block,
+                                        std::optional<std::uint64_t> passes,
+                                        std::uint64_t minimumPasses = 0);
+
+// Polls the done bit every 10 ms for at most `limitMs`.
+bool WaitDone(const WaveHeader& header, int limitMs);
+
+} // namespace kelvaro::audio::testing

@@ -1,0 +1,185 @@
+// One looped block on a device, heard from outside: built twice, against the test sound
+// server's null sink (its monitor captured with parec) and against the null device (its record).
+
+#include "Capture.h"
+#include "audio/WaveOut.h"
+#include "signal/Errors.h"
+#include "signal/Synthesis.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace kelvaro::audio::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+#ifdef KELVARO_TEST_NULL_DEVICE
+constexpr bool kNullDevice = true;
+#else
+constexpr bool kNullDevice = false;
+#endif
+
+std::vector<std::uint8_t> Render(const ToneSettings& settings) {
+    SignalStream stream;
+    SynthesizeTone(ReadToneRequest(settings), stream);
+    return {stream.Bytes().begin(), stream.Bytes().end()};
+}
+
+class Playback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (kNullDevice) {
+            ::setenv("KELVARO_AUDIO", "null", 1);
+        } else {
+            ::unsetenv("KELVARO_AUDIO");
+        }
+        std::string pattern = (fs::temp_directory_path() / "kelvaro-audio-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::unique_ptr<Capture> StartCapture() {
+        const fs::path file = folder_ / "capture.raw";
+        if (kNullDevice) {
+            return std::make_unique<RecordCapture>(file);
+        }
+        return std::make_unique<MonitorCapture>(file);
+    }
+
+    fs::path folder_;
+};
+
+enum class Block { Tone, Sweep };
+
+struct Case {
+    const char* name;
+    Block block;
+    std::uint32_t loops;
+    // Reset this long after Write; without it, wait for the done bit.
+    std::optional<std::chrono::milliseconds> resetAfter;
+    // Whole passes heard: exactly, or at least and fewer than.
+    std::optional<std::uint64_t> passes;
+    std::uint64_t minimumPasses = 0;
+    std::uint64_t fewerPassesThan = 0;
+};
+
+class PlaybackCase : public Playback, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(PlaybackCase, TheDeviceGivesExactlyTheBlockPassAfterPass) {
+    const Case& c = GetParam();
+    auto block = std::make_unique<std::vector<std::uint8_t>>(
+        Render(c.block == Block::Tone ? ToneSettings{} : ToneSettings{.ConstantMode = false}));
+    const Samples expected = SamplesOf(*block);
+    WaveHeader header;
+    header.data = block->data();
+    header.bufferLength = static_cast<std::uint32_t>(block->size());
+    header.flags = kHeaderLoopBlock;
+    header.loops = c.loops;
+
+    std::unique_ptr<Capture> capture = StartCapture();
+    WaveOut device;
+    device.Open(DeviceId{}, WaveFormat{});
+    device.Prepare(header);
+    const auto written = Clock::now();
+    device.Write(header);
+    if (c.resetAfter) {
+        std::this_thread::sleep_for(*c.resetAfter);
+        EXPECT_FALSE(header.IsDone());
+        device.Reset();
+        EXPECT_TRUE(header.IsDone()) << "a reset marks the block done";
+    } else {
+        const auto playing =
+            std::chrono::milliseconds(block->size() * (c.passes.value_or(0) + 0) * 1000 / 88200);
+        ASSERT_TRUE(WaitDone(header, static_cast<int>(playing.count()) + 3000));
+        // Done means heard to the end: it never comes before the sound's own length.
+        EXPECT_GE(Clock::now() - written, playing);
+        device.Reset();
+    }
+    // Once Reset has returned the block is the caller's again.
+    block.reset();
+    std::this_thread::sleep_for(50ms);
+    device.Unprepare(header);
+    device.Close();
+    EXPECT_TRUE(device.Failure().empty()) << device.Failure();
+
+    const Samples captured = capture->Finish();
+    if (c.passes) {
+        EXPECT_TRUE(HoldsRepeats(captured, expected, *c.passes));
+    } else {
+        EXPECT_TRUE(HoldsRepeats(captured, expected, std::nullopt, c.minimumPasses));
+        EXPECT_FALSE(HoldsRepeats(captured, expected, std::nullopt, c.fewerPassesThan));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaybackCase,
+    ::testing::Values(Case{"TimedToneOfThreePasses", Block::Tone, 3, std::nullopt, 3},
+                      Case{"LoopedToneResetAfterTwoAndAHalfPasses", Block::Tone, kLoopForever,
+                           2500ms, std::nullopt, 2, 3},
+                      Case{"TimedToneResetInItsSecondPass", Block::Tone, 3, 1500ms, std::nullopt, 1,
+                           2},
+                      Case{"SweepOfThreeSecondsOnce", Block::Sweep, 1, std::nullopt, 1},
+                      Case{"LoopCountZeroPlaysNothing", Block::Tone, 0, std::nullopt, 0}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST_F(Playback, AnIdPastTheListOrAFormatRefusedOpensNothing) {
+    const std::int32_t pastTheEnd = static_cast<std::int32_t>(WaveOut::DeviceNames().size());
+    WaveFormat stereoAsMono;
+    stereoAsMono.channels = 2;
+    WaveFormat float24;
+    float24.bitsPerSample = 24;
+    float24.blockAlign = 3;
+    float24.averageBytesPerSecond = 3 * 44100;
+    const std::string device = kNullDevice ? "Null Output" : WaveOut::DeviceNames().at(0);
+    const struct {
+        DeviceId id;
+        WaveFormat format;
+        std::string message;
+    } cases[] = {
+        {DeviceId{pastTheEnd}, WaveFormat{},
+         "Cannot open the sound device \"device " + std::to_string(pastTheEnd) +
+             "\": there is no such device"},
+        {DeviceId{0}, stereoAsMono,
+         "Cannot open the sound device \"" + device + "\": the format is inconsistent"},
+        {DeviceId{0}, float24,
+         "Cannot open the sound device \"" + device + "\": the format is not supported"},
+    };
+    for (const auto& c : cases) {
+        WaveOut out;
+        try {
+            out.Open(c.id, c.format);
+            ADD_FAILURE() << "opened: " << c.message;
+        } catch (const SoundDeviceError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+        EXPECT_FALSE(out.IsOpen());
+    }
+}
+
+TEST_F(Playback, TheListNamesTheNullSink) {
+    const std::vector<std::string> names = WaveOut::DeviceNames();
+    if (kNullDevice) {
+        EXPECT_EQ(names, std::vector<std::string>{"Null Output"});
+    } else {
+        EXPECT_NE(std::find(names.begin(), names.end(), "Null Output"), names.end());
+    }
+}
+
+} // namespace
+} // namespace kelvaro::audio::testing
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
