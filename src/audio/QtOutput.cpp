@@ -146,8 +146,11 @@ private:
             sinceProgress_.start();
         }
         if (processed >= total || sinceProgress_.elapsed() >= kDrainStallMs) {
+            // Called from the timer's own signal: stop it and the sink, delete them later.
+            drainTimer_->stop();
+            sink_->disconnect(this);
+            sink_->stop();
             Finish();
-            Release();
         }
     }
 

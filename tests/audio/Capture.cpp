@@ -7,11 +7,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
+#include <unistd.h>
 
 namespace kelvaro::audio::testing {
 
@@ -33,23 +32,33 @@ Samples ReadSamples(const fs::path& file) {
     return SamplesOf(bytes);
 }
 
+void UseTestSoundServer() {
+    if (const char* folder = std::getenv("KELVARO_TEST_SOUND_SERVER")) {
+        ::setenv("XDG_RUNTIME_DIR", (fs::path(folder) / "runtime").c_str(), 1);
+        ::setenv("HOME", (fs::path(folder) / "home").c_str(), 1);
+    }
+}
+
 MonitorCapture::MonitorCapture(fs::path file) : file_(std::move(file)) {
     const std::string out = file_.string();
-    std::vector<std::string> arguments = {
-        "parec", "--device=kvnull.monitor", "--format=s16le", "--rate=44100", "--channels=1",
-        "--raw", "--latency-msec=10"};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
+    const std::string errors = file_.string() + ".log";
+    const char* const argv[] = {"/usr/bin/parec",    "--device=kvnull.monitor",
+                                "--format=s16le",    "--rate=44100",
+                                "--channels=1",      "--raw",
+                                "--latency-msec=10", nullptr};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // The capture ends with the test, also when the test crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errorFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || errorFd < 0 || ::dup2(fd, 1) < 0 || ::dup2(errorFd, 2) < 0) {
+            ::_exit(127);
+        }
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
     }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int started = posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) {
-        pid_ = -1;
+    if (pid_ < 0) {
         ADD_FAILURE() << "cannot start parec";
         return;
     }

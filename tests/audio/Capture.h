@@ -15,6 +15,10 @@ namespace kelvaro::audio::testing {
 
 using Samples = std::vector<std::int16_t>;
 
+// When KELVARO_TEST_SOUND_SERVER names the folder of a server that sound-server.sh started,
+// points this process's sound clients at it: its runtime folder, and its home for the cookie.
+void UseTestSoundServer();
+
 Samples SamplesOf(std::span<const std::uint8_t> bytes);
 Samples ReadSamples(const std::filesystem::path& file);
 

@@ -73,6 +73,10 @@ struct Case {
     std::uint64_t fewerPassesThan = 0;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PlaybackCase : public Playback, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(PlaybackCase, TheDeviceGivesExactlyTheBlockPassAfterPass) {
@@ -179,6 +183,7 @@ TEST_F(Playback, TheListNamesTheNullSink) {
 } // namespace kelvaro::audio::testing
 
 int main(int argc, char** argv) {
+    kelvaro::audio::testing::UseTestSoundServer();
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
