@@ -113,27 +113,17 @@ inline bool ReduceAngle(ExtendedBits x, ReducedAngle& out) {
 
 // The estimate from a reduced angle and the two polynomials of its r.
 inline AngleEstimate AssembleAngle(const ReducedAngle& reduced, double sinR, double cosR) {
-    const double r = reduced.r;
-    AngleEstimate out{};
-    switch (reduced.quadrant) {
-    case 0:
-        out = {sinR, r, cosR};
-        break;
-    case 1:
-        out = {cosR, detail::kHalfPi - std::fabs(r), std::fabs(sinR)};
-        break;
-    case 2:
-        out = {-sinR, -r, cosR};
-        break;
-    default:
-        out = {-cosR, std::fabs(r) - detail::kHalfPi, std::fabs(sinR)};
-        break;
-    }
-    if (reduced.negative) {
-        out.sine = -out.sine;
-        out.angle = -out.angle;
-    }
-    return out;
+    // Without branches: the quadrant changes every few samples at high frequencies, too often
+    // for a branch to be predicted.
+    const bool odd = (reduced.quadrant & 1) != 0;
+    const std::uint64_t flip =
+        std::uint64_t{((reduced.quadrant >> 1) ^ static_cast<std::uint32_t>(reduced.negative)) & 1}
+        << 63;
+    const double sine = odd ? cosR : sinR;
+    const double angle = odd ? detail::kHalfPi - std::fabs(reduced.r) : reduced.r;
+    return {std::bit_cast<double>(std::bit_cast<std::uint64_t>(sine) ^ flip),
+            std::bit_cast<double>(std::bit_cast<std::uint64_t>(angle) ^ flip),
+            odd ? std::fabs(sinR) : cosR};
 }
 
 // Estimates sin x; false where ReduceAngle is.
@@ -143,6 +133,48 @@ inline bool EstimateAngle(long double x, AngleEstimate& out) {
         return false;
     }
     out = AssembleAngle(reduced, SinPolynomial(reduced.r), CosPolynomial(reduced.r));
+    return true;
+}
+
+// The bound above for an estimate `sine`.
+inline double SineError(double sine) {
+    return kSineRelativeError * std::fabs(sine) + kSineAbsoluteError;
+}
+
+// The triangle's (2/pi) atanl(y / sqrtl(1 - y y)), before its Float48 store, for a 40-bit y with
+// |y| < 1, estimated from the angle of its sine: arcsin y = phi + arcsin(delta) with
+// delta = y cos phi - sqrt(1 - y^2) sin phi, the sine of the difference. As y is sin phi to
+// within its Float48 rounding, |arcsin y - phi| < 2^-19.9, so arcsin(delta) = delta + delta^3/6
+// to within 2^-78.
+//
+// The estimate T of (2/pi) arcsin y, with u = 2^-53 and |y| <= (pi/2) |T|:
+// - cos phi and sin phi err by at most 3.2 u relative, plus u absolute where phi = pi/2 - |r|
+//   was rounded; sqrt((1 - y)(1 + y)) by 2.5 u. The two products and their difference then err
+//   by at most 5.2 u |y| + 8.3 u |y| + u 2^-19, which is under 13.6 u |T| after the factor 2/pi.
+// - The sum phi + arcsin(delta), the constant 2/pi and the product: 3 u |T|.
+// That is 16.6 u |T|; kArcsineError allows 32 u.
+//
+// The extended steps themselves are not exact either: y y, 1 - y y (exact when y y >= 1/2),
+// the root, the quotient and atanl (2 ulp) move the angle by at most 2^-65 / sqrt(1 - y^2) plus
+// 2^-62 |T| near the peaks where 1 - y y loses digits, and the constant 1/pi and the last
+// product add 2^-63.4 |T|. kChainError and kChainPeakError allow twice that.
+inline constexpr double kArcsineError = 0x1p-48;
+inline constexpr double kChainError = 0x1p-60;
+inline constexpr double kChainPeakError = 0x1p-64;
+inline constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+// Beyond this |delta| the cubic is no longer close enough; it is never reached (see above).
+inline constexpr double kLargestDelta = 0x1p-15;
+
+// Estimates the triangle's value for y = Float48(sin x), |y| < 1, from the estimate of sin x:
+// the value lies within `error` of `estimate`. False where the cubic would not be close enough.
+inline bool EstimateArcsine(const AngleEstimate& angle, double y, double& estimate, double& error) {
+    const double root = std::sqrt((1 - y) * (1 + y));
+    const double delta = y * angle.cosine - root * angle.sine;
+    if (std::fabs(delta) > kLargestDelta) {
+        return false;
+    }
+    estimate = (angle.angle + (delta + delta * delta * delta * (1.0 / 6))) * kTwoOverPi;
+    error = (kArcsineError + kChainError) * std::fabs(estimate) + kChainPeakError / root;
     return true;
 }
 

@@ -12,17 +12,11 @@ namespace kelvaro {
 namespace {
 
 using fast::AngleEstimate;
-using fast::kSineAbsoluteError;
-using fast::kSineRelativeError;
 using fast::RoundHalfEven;
 using fast::RoundToFloat48;
+using fast::SineError;
 
 enum WaveIndex : std::int32_t { kSine = 0, kSquare = 1, kTriangle = 2 };
-
-// The bound on the sine estimate, from FastSine.h.
-double SineError(double sine) {
-    return kSineRelativeError * std::fabs(sine) + kSineAbsoluteError;
-}
 
 // The final rounding of v = a b (a an extended value, b known exactly) estimated as a double
 // product: |a_double b_double - v| <= (2 + 2^-11) 2^-53 |v|. Allowing 2^-51 |v| covers it.
@@ -59,44 +53,16 @@ bool SameFloat48(double value, double error, double& stored) {
     return stored == RoundToFloat48(value + error);
 }
 
-// The triangle's t = Float48((2/pi) atanl(y / sqrtl(1 - y y))) for a 40-bit y with |y| < 1,
-// estimated from the angle of its sine: arcsin y = phi + arcsin(delta) with
-// delta = y cos phi - sqrt(1 - y^2) sin phi, the sine of the difference. As y is sin phi to
-// within its Float48 rounding, |arcsin y - phi| < 2^-19.9, so arcsin(delta) = delta + delta^3/6
-// to within 2^-78.
-//
-// The estimate T of (2/pi) arcsin y, with u = 2^-53 and |y| <= (pi/2) |T|:
-// - cos phi and sin phi err by at most 3.2 u relative, plus u absolute where phi = pi/2 - |r|
-//   was rounded; sqrt((1 - y)(1 + y)) by 2.5 u. The two products and their difference then err
-//   by at most 5.2 u |y| + 8.3 u |y| + u 2^-19, which is under 13.6 u |T| after the factor 2/pi.
-// - The sum phi + arcsin(delta), the constant 2/pi and the product: 3 u |T|.
-// That is 16.6 u |T|; kArcsineError allows 32 u.
-//
-// The extended steps themselves are not exact either: y y, 1 - y y (exact when y y >= 1/2),
-// the root, the quotient and atanl (2 ulp) move the angle by at most 2^-65 / sqrt(1 - y^2) plus
-// 2^-62 |T| near the peaks where 1 - y y loses digits, and the constant 1/pi and the last
-// product add 2^-63.4 |T|. kChainError and kChainPeakError allow twice that.
-constexpr double kArcsineError = 0x1p-48;
-constexpr double kChainError = 0x1p-60;
-constexpr double kChainPeakError = 0x1p-64;
-constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
-// Beyond this |delta| the cubic is no longer close enough; it is never reached (see above).
-constexpr double kLargestDelta = 0x1p-15;
-
+// The triangle's t for a 40-bit y: y itself at the peaks, else the Float48 that its estimate
+// stores as, if every value within the bound stores the same.
 bool EstimateTriangle(const AngleEstimate& angle, double y, double& t) {
     if (std::fabs(y) == 1) {
         t = y;
         return true;
     }
-    const double root = std::sqrt((1 - y) * (1 + y));
-    const double delta = y * angle.cosine - root * angle.sine;
-    if (std::fabs(delta) > kLargestDelta) {
-        return false;
-    }
-    const double estimate = (angle.angle + (delta + delta * delta * delta / 6)) * kTwoOverPi;
-    const double error =
-        (kArcsineError + kChainError) * std::fabs(estimate) + kChainPeakError / root;
-    return SameFloat48(estimate, error, t);
+    double estimate = 0;
+    double error = 0;
+    return fast::EstimateArcsine(angle, y, estimate, error) && SameFloat48(estimate, error, t);
 }
 
 } // namespace
@@ -130,13 +96,13 @@ bool SampleGenerator::SquareSample(const AngleEstimate& angle, std::int16_t& sam
     return false;
 }
 
-bool SampleGenerator::TriangleSample(const AngleEstimate& angle, long double stored,
+bool SampleGenerator::TriangleSample(const AngleEstimate& angle, fast::ExtendedBits stored,
                                      std::int16_t& sample, bool& extendedSteps) const {
     // Each of the two Float48 stores that lies too near a rounding boundary is taken from the
     // triangle's own extended steps, and the estimate goes on from there.
     double y = 0;
-    if (stored != 0 && !SameFloat48(angle.sine, SineError(angle.sine), y)) {
-        y = static_cast<double>(Float48(sinl(stored)).ToExtended());
+    if (!stored.IsZero() && !SameFloat48(angle.sine, SineError(angle.sine), y)) {
+        y = static_cast<double>(Float48(sinl(fast::ValueOf(stored))).ToExtended());
         extendedSteps = true;
     }
     double t = 0;
@@ -215,7 +181,7 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
                 } else if constexpr (Wave == kSquare) {
                     estimated = SquareSample(angle, sample);
                 } else {
-                    estimated = TriangleSample(angle, ValueOf(arguments[i]), sample, extendedSteps);
+                    estimated = TriangleSample(angle, arguments[i], sample, extendedSteps);
                 }
             }
             if (!estimated) {

@@ -37,8 +37,8 @@ private:
     bool SineSample(const fast::AngleEstimate& angle, std::int16_t& sample) const;
     bool SquareSample(const fast::AngleEstimate& angle, std::int16_t& sample) const;
     // stored is the triangle's Float48 phase, angle its estimate.
-    bool TriangleSample(const fast::AngleEstimate& angle, long double stored, std::int16_t& sample,
-                        bool& extendedSteps) const;
+    bool TriangleSample(const fast::AngleEstimate& angle, fast::ExtendedBits stored,
+                        std::int16_t& sample, bool& extendedSteps) const;
 
     ToneRequest request_;
     long double fullScale_;

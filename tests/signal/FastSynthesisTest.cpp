@@ -1,0 +1,302 @@
+// The fast synthesis against the plain extended-precision steps, and the bounds it relies on.
+// Whole buffers must agree to the bit; a bound that is too tight would show up first in the
+// direct checks of the estimates, long before it changes a sample.
+
+#include "signal/FastSynthesis.h"
+
+#include "signal/Errors.h"
+#include "signal/FastSine.h"
+#include "signal/OrderedChunks.h"
+#include "signal/Synthesis.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace kelvaro {
+namespace {
+
+unsigned Threads() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The plain steps, sample by sample, spread over the machine's threads.
+std::vector<std::int16_t> PlainSamples(const ToneRequest& request) {
+    std::vector<std::int16_t> samples(request.SampleCount);
+    const long double fullScale = request.LinearAmplitude.ToExtended() * kFullScale;
+    const unsigned threads = Threads();
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (std::int32_t m = 1 + t; m <= request.SampleCount; m += threads) {
+                samples[m - 1] = RoundToSample(SampleValue(request, fullScale, m));
+            }
+        });
+    }
+    return samples;
+}
+
+struct BufferCase {
+    const char* name;
+    int wave;
+    std::int32_t seconds; // 0: a constant tone of one second
+    std::int32_t start;
+    std::int32_t end;
+    const char* level;
+};
+
+void PrintTo(const BufferCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+ToneRequest RequestOf(const BufferCase& c) {
+    ToneRequest request;
+    request.SampleCount = (c.seconds == 0 ? 1 : c.seconds) * kSampleRate;
+    request.StartFrequency = c.start;
+    request.FrequencySpan = c.seconds == 0 ? 0 : c.end - c.start;
+    request.LinearAmplitude = LinearAmplitudeOf(c.level);
+    request.WaveIndex = c.wave;
+    return request;
+}
+
+class FastBuffers : public testing::TestWithParam<BufferCase> {};
+
+TEST_P(FastBuffers, EqualThePlainStepsSampleForSample) {
+    const ToneRequest request = RequestOf(GetParam());
+    SignalStream stream;
+    SynthesizeTone(request, stream);
+    ASSERT_EQ(stream.Size(), 2u * request.SampleCount);
+
+    const std::vector<std::int16_t> expected = PlainSamples(request);
+    const auto bytes = stream.Bytes();
+    int differences = 0;
+    for (std::int32_t k = 0; k < request.SampleCount; ++k) {
+        const auto actual = static_cast<std::int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+        if (actual != expected[k] && ++differences <= 5) {
+            ADD_FAILURE() << "sample " << k + 1 << " is " << actual << ", expected " << expected[k];
+        }
+    }
+    EXPECT_EQ(differences, 0);
+
+    const SampleGenerator generator(request);
+    std::vector<std::int16_t> samples(request.SampleCount);
+    std::size_t written = 0;
+    const auto fallbacks = generator.Generate(1, samples, written);
+    EXPECT_EQ(written, samples.size());
+    EXPECT_EQ(samples, expected);
+    RecordProperty("whole_fallbacks", static_cast<int>(fallbacks.whole));
+    RecordProperty("partial_fallbacks", static_cast<int>(fallbacks.partial));
+}
+
+constexpr BufferCase kCases[] = {
+    {"sine_sweep_120s", 0, 120, 100, 10000, "0"},
+    {"square_sweep_120s", 1, 120, 100, 10000, "0"},
+    {"triangle_sweep_120s", 2, 120, 100, 10000, "0"},
+    {"sine_sweep_default", 0, 3, 100, 10000, "0"},
+    {"square_sweep_default", 1, 3, 100, 10000, "-6"},
+    {"triangle_sweep_default", 2, 3, 100, 10000, "-37.5"},
+    {"sine_sweep_falling", 0, 3, 10000, 100, "-6"},
+    {"triangle_sweep_falling", 2, 3, 22000, 10, "0"},
+    {"square_sweep_through_zero", 1, 2, -5000, 5000, "0"},
+    {"triangle_sweep_through_zero", 2, 2, -5000, 5000, "0"},
+    {"sine_sweep_huge_span", 0, 1, 1, 2147483647, "0"},
+    {"triangle_sweep_huge_span", 2, 1, -2147483647, 2147483647, "0"},
+    {"sine_10", 0, 0, 10, 10, "0"},
+    {"sine_1000", 0, 0, 1000, 1000, "0"},
+    {"square_1000", 1, 0, 1000, 1000, "0"},
+    {"triangle_1000", 2, 0, 1000, 1000, "0"},
+    {"sine_15000", 0, 0, 15000, 15000, "0"},
+    {"triangle_15000", 2, 0, 15000, 15000, "-0.1"},
+    {"sine_22000", 0, 0, 22000, 22000, "0"},
+    {"square_22000", 1, 0, 22000, 22000, "0"},
+    {"triangle_22000", 2, 0, 22000, 22000, "0"},
+    {"sine_441_minus6", 0, 0, 441, 441, "-6"},
+    {"triangle_440_minus37_5", 2, 0, 440, 440, "-37.5"},
+    {"square_1_minus96", 1, 0, 1, 1, "-96"},
+    {"sine_3000_minus96", 0, 0, 3000, 3000, "-96"},
+    {"sine_10_minus100", 0, 0, 10, 10, "-100"},
+    {"triangle_19999_minus100", 2, 0, 19999, 19999, "-100"},
+    {"sine_1000_plus6", 0, 0, 1000, 1000, "6"},
+    {"triangle_3000_plus6", 2, 0, 3000, 3000, "6"},
+    {"square_0", 1, 0, 0, 0, "-20"},
+    {"triangle_0", 2, 0, 0, 0, "0"},
+    {"sine_negative_1000", 0, 0, -1000, -1000, "0"},
+    {"triangle_negative_7000", 2, 0, -7000, -7000, "0"},
+    {"sine_above_half_the_rate", 0, 0, 30000, 30000, "0"},
+    {"sine_tiny_amplitude", 0, 0, 1000, 1000, "-764"},
+    {"triangle_huge_amplitude", 2, 0, 1000, 1000, "764"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FastBuffers, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Random phases across the range of the longest sweeps, and small ones near zero.
+std::vector<long double> Phases(std::size_t count) {
+    std::mt19937_64 random(20261222);
+    std::uniform_real_distribution<double> magnitude(-20, 52);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::vector<long double> phases;
+    for (std::size_t i = 0; i < count; ++i) {
+        const long double x = std::ldexp(static_cast<long double>(bits(random) | (1ULL << 63)),
+                                         static_cast<int>(std::floor(magnitude(random))) - 63);
+        phases.push_back(i % 2 ? x : -x);
+    }
+    // Multiples of pi / 2 as close as the type allows, where the sine or the cosine vanishes.
+    for (int k = 1; k < 100000; ++k) {
+        phases.push_back(k * 0x1.921fb54442d1846ap+0L);
+    }
+    return phases;
+}
+
+TEST(FastSine, StaysWithinItsBoundOfSinl) {
+    double worst = 0;
+    for (const long double x : Phases(300000)) {
+        fast::AngleEstimate angle;
+        ASSERT_TRUE(fast::EstimateAngle(x, angle)) << static_cast<double>(x);
+        const double error = std::fabs(angle.sine - static_cast<double>(sinl(x)));
+        // The double of sinl(x) adds up to 2^-54 |sin x| of its own.
+        const double bound = fast::SineError(angle.sine) + 0x1p-54 * std::fabs(angle.sine);
+        ASSERT_LE(error, bound) << static_cast<double>(x);
+        worst = std::max(worst, error / bound);
+        EXPECT_LE(std::fabs(angle.angle), 0x1.921fb54442d19p+0);
+        EXPECT_GE(angle.cosine, 0);
+    }
+    RecordProperty("worst_share_of_bound", std::to_string(worst));
+}
+
+TEST(FastSine, ZeroAndOutOfRangeArguments) {
+    fast::AngleEstimate angle;
+    ASSERT_TRUE(fast::EstimateAngle(0.0L, angle));
+    EXPECT_EQ(angle.sine, 0);
+    EXPECT_EQ(angle.cosine, 1);
+    EXPECT_FALSE(fast::EstimateAngle(0x1p-21L, angle));
+    EXPECT_FALSE(fast::EstimateAngle(0x1p53L, angle));
+    EXPECT_TRUE(fast::EstimateAngle(0x1.fffffffffffffffep52L, angle));
+}
+
+TEST(FastSine, TriangleEstimateStaysWithinItsBoundOfTheExtendedSteps) {
+    for (const long double x : Phases(300000)) {
+        const long double stored = Float48(x).ToExtended();
+        const Float48 y(sinl(stored));
+        const long double sine = y.ToExtended();
+        if (fabsl(sine) == 1 || sine == 0) {
+            continue;
+        }
+        fast::AngleEstimate angle;
+        ASSERT_TRUE(fast::EstimateAngle(stored, angle));
+        double estimate = 0;
+        double error = 0;
+        ASSERT_TRUE(fast::EstimateArcsine(angle, static_cast<double>(sine), estimate, error));
+        // TriangleOfSine before its last store.
+        const long double exact = atanl(sine / sqrtl(1 - sine * sine)) * 2 * kOneOverPi;
+        ASSERT_LE(std::fabs(static_cast<double>(exact - estimate)), error)
+            << static_cast<double>(stored);
+    }
+}
+
+TEST(FastSine, StoreAsFloat48MatchesTheType) {
+    std::mt19937_64 random(48);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::uniform_int_distribution<int> exponent(-140, 140);
+    std::vector<long double> values = {0.0L,
+                                       -0.0L,
+                                       1.0L,
+                                       0x1.fffffffffffffffep-1L, // rounds up into the next binade
+                                       0x1.00000000008p0L,       // a half: away from zero
+                                       -0x1.00000000008p0L,
+                                       0x1.00000000007fffffp0L,
+                                       0x1p-128L,
+                                       0x1.fffffffffffffffep-129L, // rounds up to 2^-128
+                                       0x1p-129L,
+                                       0x1.fffffffffp126L};
+    for (int i = 0; i < 200000; ++i) {
+        const long double value = std::ldexp(static_cast<long double>(bits(random) | (1ULL << 63)),
+                                             exponent(random) - 63);
+        values.push_back(i % 2 ? value : -value);
+    }
+    for (const long double value : values) {
+        fast::ExtendedBits stored = fast::BitsOf(value);
+        try {
+            const long double expected = Float48(value).ToExtended();
+            ASSERT_TRUE(fast::StoreAsFloat48(stored)) << static_cast<double>(value);
+            const long double actual = fast::ValueOf(stored);
+            ASSERT_TRUE(actual == expected && std::signbit(actual) == std::signbit(expected))
+                << static_cast<double>(value);
+        } catch (const FloatOverflowError&) {
+            EXPECT_FALSE(fast::StoreAsFloat48(stored)) << static_cast<double>(value);
+        }
+    }
+}
+
+// The items of FillInOrder are their own index, so a chunk out of place shows.
+void FillIndices(std::size_t first, std::span<std::int16_t> out, std::size_t& written) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<std::int16_t>((first + i) % 30000);
+        written = i + 1;
+    }
+}
+
+TEST(OrderedChunks, HandsOverEveryChunkInOrder) {
+    for (const unsigned threads : {1u, 2u, 7u, 32u}) {
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{999},
+                                        std::size_t{1000}, std::size_t{123457}}) {
+            std::vector<std::int16_t> received;
+            FillInOrder(count, 1000, threads, FillIndices,
+                        [&](std::span<const std::int16_t> items) {
+                            received.insert(received.end(), items.begin(), items.end());
+                        });
+            ASSERT_EQ(received.size(), count) << threads;
+            for (std::size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(received[i], static_cast<std::int16_t>(i % 30000)) << threads << " " << i;
+            }
+        }
+    }
+}
+
+TEST(OrderedChunks, AnErrorArrivesAfterEveryItemBeforeIt) {
+    constexpr std::size_t kFailing = 54321;
+    for (const unsigned threads : {1u, 4u, 16u}) {
+        std::atomic<std::size_t> filledBeyond{0};
+        std::vector<std::int16_t> received;
+        const auto fill = [&](std::size_t first, std::span<std::int16_t> out,
+                              std::size_t& written) {
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                if (first + i == kFailing) {
+                    throw FloatOverflowError();
+                }
+                out[i] = static_cast<std::int16_t>((first + i) % 30000);
+                written = i + 1;
+            }
+            filledBeyond += first > kFailing;
+        };
+        EXPECT_THROW(FillInOrder(200000, 1000, threads, fill,
+                                 [&](std::span<const std::int16_t> items) {
+                                     received.insert(received.end(), items.begin(), items.end());
+                                 }),
+                     FloatOverflowError);
+        ASSERT_EQ(received.size(), kFailing) << threads;
+        EXPECT_EQ(received.back(), static_cast<std::int16_t>((kFailing - 1) % 30000));
+        // Work stops: at most the chunks already in flight went on past the failing one.
+        EXPECT_LE(filledBeyond.load(), 2 * threads);
+    }
+}
+
+TEST(OrderedChunks, AnErrorFromTheSinkStopsTheWorkers) {
+    std::size_t handedOver = 0;
+    EXPECT_THROW(FillInOrder(1000000, 100, 8, FillIndices,
+                             [&](std::span<const std::int16_t>) {
+                                 if (++handedOver == 3) {
+                                     throw StreamError();
+                                 }
+                             }),
+                 StreamError);
+    EXPECT_EQ(handedOver, 3u);
+}
+
+} // namespace
+} // namespace kelvaro
