@@ -1,5 +1,8 @@
 #include "Options.h"
 
+#include "signal/Conversions.h"
+#include "signal/Errors.h"
+
 #include <map>
 #include <string_view>
 
@@ -33,6 +36,12 @@ void SetOption(Options& options, std::string_view name, const std::string& value
             throw UsageError("--wave must be sine, square or triangle, not '" + value + "'");
         }
         settings.WaveIndex = wave->second;
+    } else if (name == "--device") {
+        try {
+            options.device = StrictInteger(value);
+        } catch (const ConvertError& error) {
+            throw UsageError(std::string("--device: ") + error.what());
+        }
     } else if (name == "-o" || name == "--output") {
         options.output = value;
     } else {
@@ -51,8 +60,13 @@ Options ParseOptions(int argc, const char* const* argv) {
             options.help = true;
             return options;
         }
-        if (argument == "--wav") {
-            options.wav = true;
+        if (argument == "--wav" || argument == "--play" || argument == "--loop" ||
+            argument == "--list-devices") {
+            bool& flag = argument == "--wav"    ? options.wav
+                         : argument == "--play" ? options.play
+                         : argument == "--loop" ? options.loop
+                                                : options.listDevices;
+            flag = true;
             continue;
         }
         std::string_view name = argument;
@@ -69,8 +83,11 @@ Options ParseOptions(int argc, const char* const* argv) {
         SetOption(options, name, value);
         haveOutput = haveOutput || name == "-o" || name == "--output";
     }
-    if (!haveOutput) {
-        throw UsageError("no output given: use -o FILE, or -o - for standard output");
+    if (!haveOutput && !options.play && !options.listDevices) {
+        throw UsageError("no output given: use -o FILE, -o - for standard output, or --play");
+    }
+    if (options.loop && !options.play) {
+        throw UsageError("--loop needs --play");
     }
     return options;
 }

@@ -21,11 +21,16 @@ inline constexpr const char* kUsage =
     "  --wave sine|square|triangle  waveform (default: sine)\n"
     "  --wav                      write a WAV file instead of raw PCM\n"
     "  -o FILE|-                  the file to write, or - for standard output\n"
+    "  --play                     play the signal on a sound device: a tone DURATION times\n"
+    "                             its one second, a sweep once (-o is then optional)\n"
+    "  --device N                 the device to play on, by its id (default: the system's)\n"
+    "  --loop                     play the signal over and over until Ctrl+C\n"
+    "  --list-devices             list the sound devices with their ids\n"
     "  --help                     show this help\n"
     "\n"
     "Every option also takes the form --option=TEXT, for texts that begin with '-'.\n"
     "Exit status: 0 on success, 1 when the file cannot be written, 2 when the settings\n"
-    "give no signal or the options are wrong.\n";
+    "give no signal or the options are wrong, 3 when the sound device fails.\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -37,9 +42,13 @@ struct Options {
     bool wav = false;
     bool help = false;
     std::string output;
+    bool play = false;
+    bool loop = false;
+    bool listDevices = false;
+    std::int32_t device = -1;
 };
 
-// Raises UsageError for an unknown option, a missing value, or no output.
+// Raises UsageError for an unknown option, a missing value, or nothing to do.
 Options ParseOptions(int argc, const char* const* argv);
 
 } // namespace kelvaro::render

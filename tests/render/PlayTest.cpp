@@ -1,0 +1,190 @@
+// kelvaro-render --play and --list-devices as a user runs them: on the null device (its record
+// compared with the rendered signal) and on private sound servers that go away.
+
+#include "signal/Synthesis.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Synthesized(const ToneSettings& settings) {
+    SignalStream stream;
+    SynthesizeTone(ReadToneRequest(settings), stream);
+    return {stream.Bytes().begin(), stream.Bytes().end()};
+}
+
+std::string Repeated(const std::string& block, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += block;
+    }
+    return all;
+}
+
+class Play : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kelvaro-play-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        if (server_) {
+            ServerCommand("stop");
+        }
+        fs::remove_all(folder_);
+    }
+
+    // Runs kelvaro-render with the given environment added; `whilePlaying` runs once it has
+    // been started, then the program is waited for.
+    Outcome Run(std::vector<std::string> arguments, std::vector<std::string> environment,
+                const std::function<void(pid_t)>& whilePlaying = {}) {
+        arguments.insert(arguments.begin(), KELVARO_RENDER_PATH);
+        const std::string out = (folder_ / "stdout").string();
+        const std::string err = (folder_ / "stderr").string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (auto& setting : environment) {
+                ::putenv(setting.data());
+            }
+            std::vector<char*> argv;
+            for (auto& argument : arguments) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) {
+                ::_exit(127);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        EXPECT_GT(pid, 0);
+        if (whilePlaying) {
+            whilePlaying(pid);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    }
+
+    std::vector<std::string> NullDevice() const {
+        return {"KELVARO_AUDIO=null", "KELVARO_AUDIO_RECORD=" + Record().string()};
+    }
+    fs::path Record() const { return folder_ / "record.raw"; }
+
+    // A private sound server of this test alone, so that stopping it touches no other test.
+    std::vector<std::string> StartServer() {
+        server_ = true;
+        EXPECT_EQ(ServerCommand("start"), 0);
+        return Server();
+    }
+    std::vector<std::string> Server() const {
+        return {"XDG_RUNTIME_DIR=" + (folder_ / "server" / "runtime").string(),
+                "HOME=" + (folder_ / "server" / "home").string()};
+    }
+    int ServerCommand(const std::string& command) {
+        const std::string line = std::string(KELVARO_SOUND_SERVER_SCRIPT) + " " + command + " " +
+                                 (folder_ / "server").string() + " 2>/dev/null";
+        return std::system(line.c_str());
+    }
+
+    fs::path folder_;
+    bool server_ = false;
+};
+
+TEST_F(Play, PlaysWhatItRendersWithTheLoopCountOfTheWindow) {
+    const std::string tone = Synthesized({});
+    const struct {
+        std::vector<std::string> arguments;
+        std::string played;
+    } cases[] = {
+        {{"--play", "--duration", "2"}, Repeated(tone, 2)},
+        {{"--play", "--duration", "x"}, ""}, // the lenient reading: 0 passes
+        {{"--play", "--mode", "sweep", "--duration", "1", "--freq", "x"},
+         Synthesized({.ConstantMode = false, .Duration = "1"})},
+        {{"--play", "--mode", "sweep", "--duration", "0", "--device", "7"}, ""}, // opens nothing
+    };
+    for (const auto& c : cases) {
+        fs::remove(Record());
+        const Outcome run = Run(c.arguments, NullDevice());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.err.empty()) << run.err;
+        EXPECT_TRUE(ReadFile(Record()) == c.played) << c.arguments[2] << " " << c.arguments[3];
+    }
+}
+
+TEST_F(Play, ALoopEndsCleanlyOnCtrlC) {
+    const Outcome run = Run({"--play", "--loop", "--freq", "440"}, NullDevice(), [](pid_t pid) {
+        std::this_thread::sleep_for(1500ms);
+        ::kill(pid, SIGINT);
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string tone = Synthesized({.Frequency = "440"});
+    const std::string played = ReadFile(Record());
+    EXPECT_GE(played.size(), tone.size());
+    EXPECT_LT(played.size(), 3 * tone.size());
+    EXPECT_TRUE(played == Repeated(tone, 3).substr(0, played.size()));
+}
+
+TEST_F(Play, ListsTheDevicesAndNamesOneThatIsNotThere) {
+    const Outcome list = Run({"--list-devices"}, NullDevice());
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "0: Null Output\n");
+    const Outcome missing = Run({"--play", "--device", "1"}, NullDevice());
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, "Cannot open the sound device \"device 1\": there is no such device\n");
+    EXPECT_FALSE(fs::exists(Record()));
+}
+
+TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
+    const Outcome none = Run({"--play"}, Server());
+    EXPECT_EQ(none.status, 3);
+    EXPECT_NE(none.err.find("Cannot open the sound device \"default device\": there is no sound "
+                            "device\n"),
+              std::string::npos)
+        << none.err;
+
+    const std::vector<std::string> server = StartServer();
+    const Outcome list = Run({"--list-devices"}, server);
+    EXPECT_EQ(list.out, "0: Null Output\n");
+    const Outcome gone = Run({"--play", "--loop"}, server, [this](pid_t) {
+        std::this_thread::sleep_for(700ms);
+        ServerCommand("stop");
+    });
+    EXPECT_EQ(gone.status, 3);
+    EXPECT_NE(gone.err.find("Cannot open the sound device \"Null Output\": the sound server "
+                            "stopped\n"),
+              std::string::npos)
+        << gone.err;
+}
+
+} // namespace
+} // namespace kelvaro

@@ -1,0 +1,73 @@
+#include "Play.h"
+
+#include "audio/WaveOut.h"
+#include "signal/Conversions.h"
+#include "signal/Errors.h"
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace kelvaro::render {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+    interrupted = 1;
+}
+
+std::uint32_t LoopCount(const Options& options) {
+    if (options.loop) {
+        return audio::kLoopForever;
+    }
+    if (options.settings.ConstantMode) {
+        // A negative duration is read unsigned, as the device's loop count is.
+        return static_cast<std::uint32_t>(LenientInteger(options.settings.Duration));
+    }
+    return 1;
+}
+
+} // namespace
+
+void ListDevices(std::ostream& out) {
+    const std::vector<std::string> names = audio::WaveOut::DeviceNames();
+    for (std::size_t id = 0; id < names.size(); ++id) {
+        out << id << ": " << names[id] << "\n";
+    }
+}
+
+void Play(const SignalStream& stream, const Options& options) {
+    if (stream.Size() == 0) {
+        return;
+    }
+    audio::WaveHeader header;
+    header.data = stream.Bytes().data();
+    header.bufferLength = static_cast<std::uint32_t>(stream.Size());
+    header.flags = audio::kHeaderLoopBlock;
+    header.loops = LoopCount(options);
+
+    audio::WaveOut device;
+    device.Open(audio::DeviceId{options.device}, audio::WaveFormat{});
+    device.Prepare(header);
+    interrupted = 0;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    device.Write(header);
+    while (!header.IsDone() && !interrupted) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    device.Reset();
+    device.Unprepare(header);
+    const std::string failure = device.Failure();
+    const std::string name = device.DeviceName();
+    device.Close();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (!failure.empty()) {
+        throw SoundDeviceError(name, failure);
+    }
+}
+
+} // namespace kelvaro::render
