@@ -20,8 +20,10 @@ namespace kelvaro::audio {
 
 namespace {
 
-// The sink's buffer: 60 ms. At 4410 bytes or less the PulseAudio sink of Qt 6.4 stays silent.
-constexpr qsizetype kSinkBufferBytes = 5292;
+// The sink's buffer: 200 ms, Qt's default, as margin against a busy machine. A smaller one
+// (down to 5292 bytes; at 4410 or less the PulseAudio sink of Qt 6.4 stays silent) made
+// neither the start nor the stop any faster: both are set by the server's stream, not by it.
+constexpr qsizetype kSinkBufferBytes = 17640;
 // After the reader's last byte, how often the device looks whether it has been heard.
 constexpr int kDrainPollMs = 2;
 // A drain that makes no progress for this long is taken as finished.
