@@ -103,7 +103,7 @@ TEST_P(PlaybackCase, TheDeviceGivesExactlyTheBlockPassAfterPass) {
         EXPECT_TRUE(header.IsDone()) << "a reset marks the block done";
     } else {
         const auto playing =
-            std::chrono::milliseconds(block->size() * (c.passes.value_or(0) + 0) * 1000 / 88200);
+            std::chrono::milliseconds(block->size() * c.passes.value_or(0) * 1000 / 88200);
         ASSERT_TRUE(WaitDone(header, static_cast<int>(playing.count()) + 3000));
         // Done means heard to the end: it never comes before the sound's own length.
         EXPECT_GE(Clock::now() - written, playing);
