@@ -1,12 +1,26 @@
 // The cost of computing a whole buffer: the 1 s constant tone that every start and retune
-// computes, the default 3 s sweep, and the longest sweep the duration control offers.
+// computes, the default 3 s sweep, and the longest sweep the duration control offers. Each also
+// reports the share of its samples that took extended-precision steps (fallback_share: all of
+// them, partial_share: some of the triangle's), and the one-thread runs show what a single core
+// does.
 
+#include "signal/FastSynthesis.h"
 #include "signal/Synthesis.h"
 
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace kelvaro {
 namespace {
+
+void ReportFallbacks(benchmark::State& state, const ToneRequest& request) {
+    const SampleGenerator generator(request);
+    std::vector<std::int16_t> samples(request.SampleCount);
+    std::size_t written = 0;
+    const auto fallbacks = generator.Generate(1, samples, written);
+    state.counters["fallback_share"] = static_cast<double>(fallbacks.whole) / request.SampleCount;
+    state.counters["partial_share"] = static_cast<double>(fallbacks.partial) / request.SampleCount;
+}
 
 void Render(benchmark::State& state, const ToneSettings& settings) {
     const ToneRequest request = ReadToneRequest(settings);
@@ -16,20 +30,44 @@ void Render(benchmark::State& state, const ToneSettings& settings) {
         benchmark::DoNotOptimize(stream.Bytes().data());
     }
     state.SetItemsProcessed(state.iterations() * request.SampleCount);
+    ReportFallbacks(state, request);
 }
 
-void ConstantTone(benchmark::State& state) {
+// The samples alone, on the calling thread: what one core does.
+void RenderOnOneThread(benchmark::State& state, const ToneSettings& settings) {
+    const ToneRequest request = ReadToneRequest(settings);
+    const SampleGenerator generator(request);
+    std::vector<std::int16_t> samples(request.SampleCount);
+    for (auto _ : state) {
+        std::size_t written = 0;
+        generator.Generate(1, samples, written);
+        benchmark::DoNotOptimize(samples.data());
+    }
+    state.SetItemsProcessed(state.iterations() * request.SampleCount);
+}
+
+ToneSettings ConstantSettings(const benchmark::State& state) {
     ToneSettings settings;
     settings.WaveIndex = static_cast<std::int32_t>(state.range(0));
-    Render(state, settings);
+    return settings;
 }
 
-void Sweep(benchmark::State& state) {
+ToneSettings SweepSettings(const benchmark::State& state) {
     ToneSettings settings;
     settings.ConstantMode = false;
     settings.WaveIndex = static_cast<std::int32_t>(state.range(0));
     settings.Duration = std::to_string(state.range(1));
-    Render(state, settings);
+    return settings;
+}
+
+void ConstantTone(benchmark::State& state) {
+    Render(state, ConstantSettings(state));
+}
+void Sweep(benchmark::State& state) {
+    Render(state, SweepSettings(state));
+}
+void SweepOneThread(benchmark::State& state) {
+    RenderOnOneThread(state, SweepSettings(state));
 }
 
 // Wave index 0 sine, 1 square, 2 triangle.
@@ -37,6 +75,11 @@ BENCHMARK(ConstantTone)->ArgName("wave")->DenseRange(0, 2)->Unit(benchmark::kMil
 BENCHMARK(Sweep)
     ->ArgNames({"wave", "seconds"})
     ->ArgsProduct({{0, 1, 2}, {3, 120}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(SweepOneThread)
+    ->ArgNames({"wave", "seconds"})
+    ->ArgsProduct({{0, 1, 2}, {120}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

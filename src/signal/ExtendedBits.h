@@ -27,11 +27,18 @@ inline ExtendedBits BitsOf(long double value) {
     return bits;
 }
 
-inline long double ValueOf(ExtendedBits bits) {
-    long double value = 0;
+// Writes the bits into `value` in memory. Reading them back as a long double at once stalls
+// (the processor cannot forward two integer stores to one 10-byte load), so a loop writes a
+// whole array and reads it later.
+inline void WriteBits(ExtendedBits bits, long double& value) {
     std::memcpy(&value, &bits.significand, sizeof bits.significand);
     std::memcpy(reinterpret_cast<char*>(&value) + 8, &bits.signAndExponent,
                 sizeof bits.signAndExponent);
+}
+
+inline long double ValueOf(ExtendedBits bits) {
+    long double value = 0;
+    WriteBits(bits, value);
     return value;
 }
 
@@ -69,6 +76,32 @@ inline bool StoreAsFloat48(ExtendedBits& bits) {
     bits.signAndExponent = static_cast<std::uint16_t>((bits.signAndExponent & 0x8000) |
                                                       (exponent - kFloat48Bias + kExtendedBias));
     return true;
+}
+
+// (w m) c in extended precision, for w a Float48 value (40 significant bits), 0 < m < 2^24 and
+// c a positive normal number, computed on the integers: w m has at most 64 significant bits, so
+// the extended product is exact and only the product with c rounds, half to even.
+inline ExtendedBits MultiplyStoredByCount(ExtendedBits w, std::uint32_t m, ExtendedBits c) {
+    using U128 = unsigned __int128;
+    constexpr int kExtendedBias = 16383;
+    if (w.significand == 0) {
+        return {0, 0};
+    }
+    const std::uint64_t product = (w.significand >> 24) * m; // exact below 2^64
+    const U128 full = static_cast<U128>(product) * c.significand;
+    const auto high = static_cast<std::uint64_t>(full >> 64); // nonzero: full >= 2^102
+    const int shift = 64 - __builtin_clzll(high);             // bits below the kept 64
+    auto kept = static_cast<std::uint64_t>(full >> shift);
+    const U128 rest = full & ((static_cast<U128>(1) << shift) - 1);
+    const U128 half = static_cast<U128>(1) << (shift - 1);
+    int exponent = shift + w.BiasedExponent() - 39 + c.BiasedExponent() - kExtendedBias;
+    if (rest > half || (rest == half && (kept & 1))) {
+        if (++kept == 0) {
+            kept = std::uint64_t{1} << 63;
+            ++exponent;
+        }
+    }
+    return {kept, static_cast<std::uint16_t>((w.signAndExponent & 0x8000) | exponent)};
 }
 
 } // namespace kelvaro::fast

@@ -56,7 +56,7 @@ bool SameFloat48(double value, double error, double& stored) {
 // The triangle's t for a 40-bit y: y itself at the peaks, else the Float48 that its estimate
 // stores as, if every value within the bound stores the same.
 bool EstimateTriangle(const AngleEstimate& angle, double y, double& t) {
-    if (std::fabs(y) == 1) {
+    if (y == 0 || std::fabs(y) == 1) {
         t = y;
         return true;
     }
@@ -64,6 +64,27 @@ bool EstimateTriangle(const AngleEstimate& angle, double y, double& t) {
     double error = 0;
     return fast::EstimateArcsine(angle, y, estimate, error) && SameFloat48(estimate, error, t);
 }
+
+// How far the estimates of a triangle sample went.
+enum TriangleSteps : std::uint8_t { kNeitherStore = 0, kSineStore = 1, kBothStores = 2 };
+
+// The triangle's two Float48 stores from the estimates, as far as they decide them.
+TriangleSteps EstimateTriangleStores(const AngleEstimate& angle, fast::ExtendedBits stored,
+                                     double& y, double& t) {
+    if (stored.IsZero()) {
+        y = 0;
+        t = 0;
+        return kBothStores;
+    }
+    if (!SameFloat48(angle.sine, SineError(angle.sine), y)) {
+        return kNeitherStore;
+    }
+    return EstimateTriangle(angle, y, t) ? kBothStores : kSineStore;
+}
+
+// Below 2^24 samples w m is exact in extended precision, and the phase can be had on the integers.
+constexpr std::int32_t kIntegerPhasesBelow = 1 << 24;
+const fast::ExtendedBits kSecondsPerSampleBits = fast::BitsOf(kSecondsPerSample);
 
 } // namespace
 
@@ -73,7 +94,8 @@ SampleGenerator::SampleGenerator(const ToneRequest& request)
       squareHigh_(RoundToSample(fullScale_ * 1)), squareLow_(RoundToSample(fullScale_ * -1)),
       // With a span of 0 the frequency is f0 + (m/2N) 0 = f0 exactly, for every m.
       constantFrequency_(request.FrequencySpan == 0),
-      constantAngularFrequency_(AngularFrequency(request, 1)) {}
+      constantAngularFrequency_(AngularFrequency(request, 1)),
+      integerPhases_(request.SampleCount < kIntegerPhasesBelow) {}
 
 bool SampleGenerator::SineSample(const AngleEstimate& angle, std::int16_t& sample) const {
     const double v = angle.sine * fullScaleEstimate_;
@@ -97,16 +119,16 @@ bool SampleGenerator::SquareSample(const AngleEstimate& angle, std::int16_t& sam
 }
 
 bool SampleGenerator::TriangleSample(const AngleEstimate& angle, fast::ExtendedBits stored,
-                                     std::int16_t& sample, bool& extendedSteps) const {
-    // Each of the two Float48 stores that lies too near a rounding boundary is taken from the
-    // triangle's own extended steps, and the estimate goes on from there.
-    double y = 0;
-    if (!stored.IsZero() && !SameFloat48(angle.sine, SineError(angle.sine), y)) {
+                                     std::uint8_t steps, double y, double t, std::int16_t& sample,
+                                     bool& extendedSteps) const {
+    // Each of the two Float48 stores that the estimates left open is taken from the triangle's
+    // own extended steps, and the estimate goes on from there.
+    if (steps == kNeitherStore) {
         y = static_cast<double>(Float48(sinl(fast::ValueOf(stored))).ToExtended());
+        steps = EstimateTriangle(angle, y, t) ? kBothStores : kSineStore;
         extendedSteps = true;
     }
-    double t = 0;
-    if (y != 0 && !EstimateTriangle(angle, y, t)) {
+    if (steps == kSineStore) {
         t = static_cast<double>(TriangleOfSine(Float48(static_cast<long double>(y))).ToExtended());
         extendedSteps = true;
     }
@@ -115,10 +137,10 @@ bool SampleGenerator::TriangleSample(const AngleEstimate& angle, fast::ExtendedB
 }
 
 // Samples go through in blocks, one step of the whole block at a time: the angular
-// frequencies, their Float48 stores, the phases, their reduction, the polynomials, and then the
-// samples in order. Each step is a loop of independent iterations that the processor overlaps;
-// and the bits of an extended value are read long after it was written, where reading them at
-// once would stall on every sample.
+// frequencies, their Float48 stores, the phases (on the integers where the count allows), their
+// reduction, the polynomials, and then the samples in order. Each step is a loop of independent
+// iterations that the processor overlaps; and the bits of an extended value are read long after it
+// was written, where reading them at once would stall on every sample.
 template <int Wave>
 SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
                                                          std::span<std::int16_t> out,
@@ -132,56 +154,87 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
     written = 0;
     long double angularFrequencies[kBlock];
     long double phases[kBlock];
+    ExtendedBits storedFrequencies[kBlock];
     ExtendedBits arguments[kBlock];
     fast::ReducedAngle reduced[kBlock];
-    double r[kBlock];
+    double r[kBlock] = {};
     double sinR[kBlock];
     double cosR[kBlock];
     bool usable[kBlock];
+    AngleEstimate angles[kBlock];
+    std::uint8_t triangleSteps[kBlock];
+    double triangleSines[kBlock];
+    double triangleValues[kBlock];
     for (std::size_t start = 0; start < out.size(); start += kBlock) {
         const std::size_t size = std::min(kBlock, out.size() - start);
         const auto firstOfBlock = static_cast<std::int32_t>(first + start);
         std::fill(usable, usable + size, true);
         if (constantFrequency_) {
-            std::fill(angularFrequencies, angularFrequencies + size, constantAngularFrequency_);
+            std::fill(storedFrequencies, storedFrequencies + size,
+                      BitsOf(constantAngularFrequency_));
         } else {
             for (std::size_t i = 0; i < size; ++i) {
                 angularFrequencies[i] = AngularFrequencyBeforeStore(
                     request_, firstOfBlock + static_cast<std::int32_t>(i));
             }
             for (std::size_t i = 0; i < size; ++i) {
-                ExtendedBits w = BitsOf(angularFrequencies[i]);
-                usable[i] = StoreAsFloat48(w);
-                angularFrequencies[i] = ValueOf(w);
+                storedFrequencies[i] = BitsOf(angularFrequencies[i]);
+                usable[i] = StoreAsFloat48(storedFrequencies[i]);
+            }
+        }
+        if (integerPhases_) {
+            for (std::size_t i = 0; i < size; ++i) {
+                arguments[i] = fast::MultiplyStoredByCount(
+                    storedFrequencies[i], static_cast<std::uint32_t>(firstOfBlock) + i,
+                    kSecondsPerSampleBits);
+            }
+        } else {
+            for (std::size_t i = 0; i < size; ++i) {
+                fast::WriteBits(storedFrequencies[i], angularFrequencies[i]);
+            }
+            for (std::size_t i = 0; i < size; ++i) {
+                phases[i] =
+                    PhaseOf(angularFrequencies[i], firstOfBlock + static_cast<std::int32_t>(i));
+            }
+            for (std::size_t i = 0; i < size; ++i) {
+                arguments[i] = BitsOf(phases[i]);
             }
         }
         for (std::size_t i = 0; i < size; ++i) {
-            phases[i] = PhaseOf(angularFrequencies[i], firstOfBlock + static_cast<std::int32_t>(i));
-        }
-        for (std::size_t i = 0; i < size; ++i) {
-            arguments[i] = BitsOf(phases[i]);
             if constexpr (Wave == kTriangle) {
                 usable[i] = usable[i] && StoreAsFloat48(arguments[i]);
             }
             usable[i] = usable[i] && fast::ReduceAngle(arguments[i], reduced[i]);
             r[i] = reduced[i].r;
         }
-        for (std::size_t i = 0; i < size; ++i) {
+        // Over the whole block, also past a last short one: a loop of fixed length that the
+        // compiler turns into vector instructions.
+        for (std::size_t i = 0; i < kBlock; ++i) {
             sinR[i] = fast::SinPolynomial(r[i]);
             cosR[i] = fast::CosPolynomial(r[i]);
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            angles[i] = fast::AssembleAngle(reduced[i], sinR[i], cosR[i]);
+        }
+        if constexpr (Wave == kTriangle) {
+            for (std::size_t i = 0; i < size; ++i) {
+                triangleSteps[i] = EstimateTriangleStores(angles[i], arguments[i], triangleSines[i],
+                                                          triangleValues[i]);
+            }
         }
         for (std::size_t i = 0; i < size; ++i) {
             std::int16_t sample = 0;
             bool estimated = usable[i];
             bool extendedSteps = false;
             if (estimated) {
-                const AngleEstimate angle = fast::AssembleAngle(reduced[i], sinR[i], cosR[i]);
                 if constexpr (Wave == kSine) {
-                    estimated = SineSample(angle, sample);
+                    estimated = SineSample(angles[i], sample);
                 } else if constexpr (Wave == kSquare) {
-                    estimated = SquareSample(angle, sample);
+                    estimated = SquareSample(angles[i], sample);
                 } else {
-                    estimated = TriangleSample(angle, arguments[i], sample, extendedSteps);
+                    estimated =
+                        TriangleSample(angles[i], arguments[i], triangleSteps[i], triangleSines[i],
+                                       triangleValues[i], sample, extendedSteps);
                 }
             }
             if (!estimated) {

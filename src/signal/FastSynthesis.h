@@ -36,9 +36,11 @@ private:
     // Each gives the sample from the estimate, or false when the extended steps must decide.
     bool SineSample(const fast::AngleEstimate& angle, std::int16_t& sample) const;
     bool SquareSample(const fast::AngleEstimate& angle, std::int16_t& sample) const;
-    // stored is the triangle's Float48 phase, angle its estimate.
+    // stored is the triangle's Float48 phase, angle its estimate; steps says which of the stored
+    // sine y and the stored value t the estimates decided.
     bool TriangleSample(const fast::AngleEstimate& angle, fast::ExtendedBits stored,
-                        std::int16_t& sample, bool& extendedSteps) const;
+                        std::uint8_t steps, double y, double t, std::int16_t& sample,
+                        bool& extendedSteps) const;
 
     ToneRequest request_;
     long double fullScale_;
@@ -47,6 +49,7 @@ private:
     std::int16_t squareLow_;
     bool constantFrequency_;
     long double constantAngularFrequency_;
+    bool integerPhases_;
 };
 
 } // namespace kelvaro
