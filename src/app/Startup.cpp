@@ -1,0 +1,29 @@
+#include "Startup.h"
+
+#include "Application.h"
+#include "ProgramIcon.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+#include <memory>
+
+namespace kelvaro::app {
+
+int RunProgram(const std::function<void()>& handleCommandLine) {
+    std::unique_ptr<ui::Application> application;
+    try {
+        QApplication::setWindowIcon(ui::ProgramIcon());
+        application = std::make_unique<ui::Application>();
+        application->CreateForms();
+        handleCommandLine();
+    } catch (const std::exception& error) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                        QString::fromStdString(error.what()), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+    return application->Run();
+}
+
+} // namespace kelvaro::app

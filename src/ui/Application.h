@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+namespace kelvaro::ui {
+
+class TGenerator;
+class TAboutBox;
+class TFreqPopup;
+class TScriptPopup;
+
+// The four windows, valid from their creation at start-up to the end of the program.
+extern TGenerator* Generator;
+extern TAboutBox* AboutBox;
+extern TFreqPopup* FreqPopup;
+extern TScriptPopup* ScriptPopup;
+
+// The application object: the title, the windows it owns, the message loop. Needs a QApplication.
+class Application {
+public:
+    // Sets the application title "Kelvaro".
+    Application();
+    // Destroys the four windows.
+    ~Application();
+
+    // Creates the four windows, hidden, in the order Generator, AboutBox, FreqPopup,
+    // ScriptPopup, each stored in its global as soon as it exists. Generator's FormCreate runs
+    // before the next window is made; an error in it is shown and start-up goes on.
+    void CreateForms();
+
+    // Shows the main window and dispatches messages until a quit request; returns its code.
+    int Run();
+
+    // Processes every pending message, then returns. The waits of the program call it, so event
+    // handlers run nested inside the handler that waits; a quit request taken here is kept and
+    // ends the message loop once every handler has returned.
+    static void ProcessMessages();
+
+private:
+    std::unique_ptr<TGenerator> generator_;
+    std::unique_ptr<TAboutBox> aboutBox_;
+    std::unique_ptr<TFreqPopup> freqPopup_;
+    std::unique_ptr<TScriptPopup> scriptPopup_;
+};
+
+} // namespace kelvaro::ui

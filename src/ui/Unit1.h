@@ -1,0 +1,131 @@
+#pragma once
+
+#include "toolkit/Controls.h"
+#include "toolkit/FileDialog.h"
+#include "toolkit/Layout.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QCloseEvent;
+
+namespace kelvaro::ui {
+
+class UpDown;
+
+// The main window: the settings of a tone as texts in its controls, the menu, and the handlers
+// of start-up, closing and the commands.
+class TGenerator : public QMainWindow {
+public:
+    TGenerator();
+
+    void FormCreate();
+    void FormClose();
+    void Exit1Click();
+    void About1Click();
+    void Help1Click();
+
+    // Part of the page control: which mode the settings describe.
+    QWidget* Constant;
+    QWidget* Sweep;
+    PageControl* SignalType;
+
+    // Page Constant.
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* WaveFormCaption; // the unnamed "Wave Form:" caption
+    QLabel* Label2;
+    QLabel* Label12;
+    QLabel* Label11;
+    QLabel* Label16;
+    Edit* fEdit;
+    UpDown* UpDown2;
+    Button* Button1;
+    Button* Button2;
+
+    // Page Sweep.
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLabel* Label1;
+    QLabel* Label13;
+    QLabel* Label14;
+    QLabel* Label15;
+    QLabel* Label10;
+    Edit* fInit;
+    UpDown* UpDown3;
+    Edit* fFinal;
+    UpDown* UpDown4;
+    Button* Mem1;
+    Button* Mem2;
+    Button* Memory3;
+    Button* Memory4;
+
+    // Shared by both pages.
+    Button* OnButton;
+    Edit* Amplitude;
+    UpDown* UpDown1;
+    ComboBox* WaveForm;
+    ComboBox* WaveDevice;
+    Edit* Duration;
+    UpDown* UpDown5;
+    CheckBox* Loop;
+
+    // Main menu.
+    QMenu* File1;
+    QAction* SaveWaveFile1;
+    QAction* LoadSweepSettings1;
+    QAction* SaveSweepSettingsAs1;
+    QAction* RunScript1;
+    QAction* Exit1;
+    QMenu* Recall1;
+    QAction* FreqSlider1;
+    QAction* Memory11;
+    QAction* Memory21;
+    QAction* Memory31;
+    QAction* Memory41;
+    QAction* StoreMemory11;
+    QAction* Recall2;
+    QAction* StoreMemory31;
+    QAction* StoreMemory41;
+    QAction* OnOff1;
+    QMenu* About1;
+    QAction* Help1;
+    QAction* About2;
+
+    // Pop-up menus of the memory buttons.
+    QMenu* PopupMenu1;
+    QMenu* PopupMenu2;
+    QMenu* PopupMenu3;
+    QMenu* PopupMenu4;
+    QAction* Store;
+    QAction* Store2;
+    QAction* Store3;
+    QAction* Store4;
+
+    FileDialog SaveDialog1;
+    FileDialog SaveDialog2;
+    FileDialog OpenDialog1;
+    FileDialog OpenDialog2;
+
+    const Layout& WindowLayout() const { return layout_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildPages();
+    void BuildSharedControls();
+    void BuildMenu();
+    void BuildPopupMenus();
+    void SetTabOrder();
+
+    Layout layout_;
+    bool shownBefore_ = false;
+};
+
+} // namespace kelvaro::ui

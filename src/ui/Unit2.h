@@ -1,0 +1,50 @@
+#pragma once
+
+#include "toolkit/Controls.h"
+#include "toolkit/Layout.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace kelvaro::ui {
+
+// A label that runs OnClick when it is clicked.
+class LinkLabel : public QLabel {
+public:
+    LinkLabel(const QString& text, QWidget* parent);
+    std::function<void()> OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The about box: the program's icon, name and version, and the link to the maker's web page.
+// Shown modeless; the main window is disabled while it is open.
+class TAboutBox : public QWidget {
+public:
+    TAboutBox();
+
+    void OKButtonClick();
+    void FormClose();
+    void Label1Click();
+
+    QFrame* Panel1;
+    QLabel* ProgramIcon;
+    QLabel* ProductName;
+    QLabel* Version;
+    LinkLabel* Label1;
+    Button* OKButton;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Layout layout_;
+};
+
+// The maker's web page, in full and as Label1 shows it (without its scheme).
+QString MakerPageAddress();
+QString MakerPageCaption();
+
+} // namespace kelvaro::ui

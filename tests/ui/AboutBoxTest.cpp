@@ -1,0 +1,123 @@
+// The about box, which holds the main window disabled while it is open, and the help message.
+#include "Application.h"
+#include "ProgramIcon.h"
+#include "UiTesting.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kelvaro::ui {
+namespace {
+
+using testing::BoxAnswerer;
+using testing::WaitFor;
+
+// Takes the web addresses that the program asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        for (const char* scheme : {"http", "https"}) {
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+        }
+    }
+    ~UrlCatcher() override {
+        for (const char* scheme : {"http", "https"}) {
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        }
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+class AboutBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application = std::make_unique<Application>();
+        application->CreateForms();
+        Generator->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Generator));
+    }
+    void Open() {
+        Generator->About2->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(AboutBox));
+    }
+
+    std::unique_ptr<Application> application;
+};
+
+TEST_F(AboutBoxTest, OpensWithTheMainWindowDisabledAndEveryWayOfClosingEnablesIt) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"OK", [] { QTest::mouseClick(AboutBox->OKButton, Qt::LeftButton); }},
+        {"Enter", [] { QTest::keyClick(AboutBox->OKButton, Qt::Key_Return); }},
+        {"close box", [] { AboutBox->close(); }},
+    };
+    for (const auto& [name, closeIt] : ways) {
+        Open();
+        EXPECT_FALSE(Generator->isEnabled()) << name;
+        EXPECT_TRUE(AboutBox->OKButton->hasFocus()) << name;
+        closeIt();
+        EXPECT_FALSE(AboutBox->isVisible()) << name;
+        EXPECT_TRUE(Generator->isEnabled()) << name;
+    }
+}
+
+TEST_F(AboutBoxTest, EscapeDoesNothingAndTheMenuKeysDoNotActWhileItIsOpen) {
+    Open();
+    QTest::keyClick(AboutBox->OKButton, Qt::Key_Escape);
+    QTest::keyClick(AboutBox->OKButton, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(AboutBox->OKButton, Qt::Key_F5);
+    EXPECT_TRUE(AboutBox->isVisible());
+    EXPECT_TRUE(Generator->isVisible());
+    EXPECT_EQ(Generator->OnButton->text(), QStringLiteral("ON"));
+}
+
+TEST_F(AboutBoxTest, ShowsTheIconNameVersionAndLink) {
+    EXPECT_EQ(AboutBox->windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(AboutBox->ProductName->text(), QStringLiteral("Kelvaro"));
+    EXPECT_EQ(AboutBox->Version->text(), QStringLiteral("Version 2.0"));
+    EXPECT_EQ(AboutBox->OKButton->text(), QStringLiteral("OK"));
+    EXPECT_FALSE(AboutBox->ProgramIcon->pixmap().isNull());
+    EXPECT_FALSE(ProgramIcon().isNull());
+    EXPECT_EQ(AboutBox->Label1->text(), QStringLiteral("www.example.com/kelvaro/"));
+    EXPECT_EQ(MakerPageAddress(), QStringLiteral("https://www.example.com/kelvaro/"));
+    EXPECT_TRUE(AboutBox->Label1->font().underline());
+    EXPECT_EQ(AboutBox->Label1->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(AboutBox->size(), AboutBox->minimumSize());
+    EXPECT_EQ(AboutBox->size(), AboutBox->maximumSize());
+}
+
+TEST_F(AboutBoxTest, ClickingTheLinkOpensTheWholeAddressAndLeavesTheBoxOpen) {
+    UrlCatcher catcher;
+    Open();
+    QTest::mouseClick(AboutBox->Label1, Qt::LeftButton);
+    EXPECT_EQ(catcher.opened,
+              QList<QUrl>({QUrl(QStringLiteral("https://www.example.com/kelvaro/"))}));
+    EXPECT_TRUE(AboutBox->isVisible());
+    EXPECT_FALSE(Generator->isEnabled());
+}
+
+TEST_F(AboutBoxTest, HelpShowsTheHintMessageCaptionedWithTheTitle) {
+    BoxAnswerer answerer;
+    Generator->Help1->trigger();
+    ASSERT_EQ(answerer.Boxes().size(), 1u);
+    EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Kelvaro"));
+    EXPECT_EQ(answerer.Boxes()[0].text,
+              QStringLiteral("Please move the mouse over the feature in question, and a pop up "
+                             "hint will appear! "));
+    EXPECT_EQ(answerer.Boxes()[0].buttons, QStringList({"OK"}));
+}
+
+} // namespace
+} // namespace kelvaro::ui
+
+#include "AboutBoxTest.moc"
