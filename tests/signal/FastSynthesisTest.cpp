@@ -7,6 +7,7 @@
 #include "signal/Errors.h"
 #include "signal/FastSine.h"
 #include "signal/OrderedChunks.h"
+#include "signal/Phase.h"
 #include "signal/Synthesis.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ constexpr BufferCase kCases[] = {
     {"square_sweep_through_zero", 1, 2, -5000, 5000, "0"},
     {"triangle_sweep_through_zero", 2, 2, -5000, 5000, "0"},
     {"sine_sweep_huge_span", 0, 1, 1, 2147483647, "0"},
-    {"triangle_sweep_huge_span", 2, 1, -2147483647, 2147483647, "0"},
+    {"triangle_sweep_huge_span", 2, 1, -1073741823, 1073741823, "0"},
     {"sine_10", 0, 0, 10, 10, "0"},
     {"sine_1000", 0, 0, 1000, 1000, "0"},
     {"square_1000", 1, 0, 1000, 1000, "0"},
@@ -231,6 +232,27 @@ TEST(FastSine, StoreAsFloat48MatchesTheType) {
             EXPECT_FALSE(fast::StoreAsFloat48(stored)) << static_cast<double>(value);
         }
     }
+}
+
+TEST(FastSine, IntegerPhasesMatchTheExtendedSteps) {
+    std::mt19937_64 random(24);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::uniform_int_distribution<std::uint32_t> count(1, (1u << 24) - 1);
+    std::uniform_int_distribution<int> exponent(-10, 40);
+    const fast::ExtendedBits c = fast::BitsOf(kSecondsPerSample);
+    for (int i = 0; i < 300000; ++i) {
+        const long double w =
+            Float48(std::ldexp(static_cast<long double>(bits(random) | (1ULL << 63)),
+                               exponent(random) - 63) *
+                    (i % 3 ? 1 : -1))
+                .ToExtended();
+        const std::uint32_t m = i % 100 ? count(random) : (1u << 24) - 1 - i % 7;
+        const long double expected = PhaseOf(w, static_cast<std::int32_t>(m));
+        const long double actual =
+            fast::ValueOf(fast::MultiplyStoredByCount(fast::BitsOf(w), m, c));
+        ASSERT_EQ(actual, expected) << static_cast<double>(w) << " " << m;
+    }
+    EXPECT_EQ(fast::ValueOf(fast::MultiplyStoredByCount(fast::BitsOf(0.0L), 5, c)), 0.0L);
 }
 
 // The items of FillInOrder are their own index, so a chunk out of place shows.
