@@ -158,6 +158,7 @@ void TGenerator::BuildSharedControls() {
     OnButton->setText(Texts::On());
     OnButton->setCursor(Qt::PointingHandCursor);
     OnButton->setDefault(true);
+    OnButton->OnClick = [this] { OnButtonClick(); };
     Amplitude =
         MakeEdit(client, l, "0", {20, 167, 60, 24}, "Sets the Amplitude of the generated Signal");
     UpDown1 = MakeUpDown(client, l, Amplitude, {80, 167, 19, 24}, -100, 0, 1, 0,
@@ -197,6 +198,7 @@ void TGenerator::BuildMenu() {
 
     File1 = menuBar()->addMenu(QStringLiteral("&File"));
     SaveWaveFile1 = item(File1, "Save Tone &As...", QKeySequence(Qt::CTRL | Qt::Key_T));
+    bind(SaveWaveFile1, &TGenerator::SaveWaveFile1Click, this);
     File1->addSeparator();
     LoadSweepSettings1 = item(File1, "&Load Sweep Settings", QKeySequence(Qt::CTRL | Qt::Key_L));
     SaveSweepSettingsAs1 =
@@ -222,6 +224,7 @@ void TGenerator::BuildMenu() {
     StoreMemory41 = item(Recall1, "Store Memory 4", QKeySequence(Qt::SHIFT | Qt::Key_F4));
     Recall1->addSeparator();
     OnOff1 = item(Recall1, "On/Off", QKeySequence(Qt::Key_F5));
+    bind(OnOff1, &TGenerator::OnButtonClick, this);
 
     About1 = menuBar()->addMenu(QStringLiteral("&Help"));
     Help1 = item(About1, "&Help me!");
@@ -254,9 +257,16 @@ void TGenerator::SetTabOrder() {
 
 void TGenerator::FormCreate() {
     WaveForm->setCurrentIndex(0);
+    WaveDevice->clear();
+    for (const std::string& name : audio::WaveOut::DeviceNames()) {
+        WaveDevice->addItem(QString::fromStdString(name));
+    }
+    WaveDevice->setCurrentIndex(WaveDevice->count() > 0 ? 0 : -1);
 }
 
-void TGenerator::FormClose() {}
+void TGenerator::FormClose() {
+    StopTone();
+}
 
 void TGenerator::Exit1Click() {
     close();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "audio/WaveOut.h"
+#include "signal/SignalStream.h"
 #include "toolkit/Controls.h"
 #include "toolkit/FileDialog.h"
 #include "toolkit/Layout.h"
 
 #include <QMainWindow>
+#include <cstdint>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -26,6 +30,32 @@ public:
     void Exit1Click();
     void About1Click();
     void Help1Click();
+
+    // Playback of the tone the controls describe.
+    void OnButtonClick();
+    // Generates the signal and plays it; for a timed tone returns when it has ended or has been
+    // stopped, for a looped tone at once. Called only when nothing plays.
+    void StartTone();
+    // Stops the tone and releases device and stream; nothing when nothing plays.
+    void StopTone();
+    void PlayBuffer(audio::DeviceId deviceId, const kelvaro::SignalStream& samples,
+                    std::uint32_t loopCount);
+    // Reads the controls of the active page into SignalStream.
+    void GenerateSignal();
+
+    void SaveWaveFile1Click();
+
+    // The playback state. Handlers run nested inside the wait of a timed tone (StartTone), and
+    // these flags are how they and the wait meet: a nested StopTone resets the device, which
+    // marks the block done and so ends the wait; a nested StartTone re-fills the header and
+    // waits for its own tone, after which every outer wait finds the block done.
+    bool Playing = false;
+    bool SkipRequested = false;
+    std::unique_ptr<kelvaro::SignalStream> SignalStream;
+    audio::WaveOut WaveOutHandle;
+    // Lent to the device from Prepare to Unprepare, so it stays at this one place.
+    audio::WaveHeader WaveHeader;
+    audio::WaveFormat WaveFormat;
 
     // Part of the page control: which mode the settings describe.
     QWidget* Constant;

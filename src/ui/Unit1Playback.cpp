@@ -1,0 +1,114 @@
+// Playing the tone from the main window: one block, looped by the device itself.
+#include "Application.h"
+#include "Texts.h"
+#include "Unit1.h"
+#include "signal/Conversions.h"
+#include "signal/Synthesis.h"
+#include "signal/ToneRequest.h"
+
+#include <QThread>
+
+namespace kelvaro::ui {
+namespace {
+
+// One turn of the wait for a timed tone.
+constexpr unsigned long kWaitSleepMs = 50;
+
+} // namespace
+
+void TGenerator::GenerateSignal() {
+    ToneSettings settings;
+    settings.ConstantMode = SignalType->currentWidget() == Constant;
+    settings.Frequency = fEdit->text().toStdString();
+    settings.InitFrequency = fInit->text().toStdString();
+    settings.FinalFrequency = fFinal->text().toStdString();
+    settings.Duration = Duration->text().toStdString();
+    settings.Level = Amplitude->text().toStdString();
+    settings.WaveIndex = WaveForm->currentIndex();
+    SynthesizeTone(ReadToneRequest(settings), *SignalStream);
+}
+
+void TGenerator::PlayBuffer(audio::DeviceId deviceId, const kelvaro::SignalStream& samples,
+                            std::uint32_t loopCount) {
+    WaveFormat = audio::WaveFormat{};
+    WaveHeader.data = samples.Bytes().data();
+    WaveHeader.bufferLength = static_cast<std::uint32_t>(samples.Size());
+    WaveHeader.flags = audio::kHeaderLoopBlock;
+    if (Loop->isChecked()) {
+        WaveHeader.loops = audio::kLoopForever;
+    } else if (SignalType->currentWidget() == Constant) {
+        WaveHeader.loops = loopCount;
+    } else {
+        WaveHeader.loops = 1;
+    }
+    WaveHeader.reserved = 0;
+    if (samples.Size() == 0) {
+        // Nothing to hear: no device is opened, and the tone is over at once.
+        WaveHeader.flags |= audio::kHeaderDone;
+        return;
+    }
+    WaveOutHandle.Open(deviceId, WaveFormat);
+    WaveOutHandle.Prepare(WaveHeader);
+    WaveOutHandle.Write(WaveHeader);
+}
+
+void TGenerator::StartTone() {
+    // The loop count of a timed tone is Duration read leniently; "-1" reads as 4294967295.
+    const auto loopCount =
+        static_cast<std::uint32_t>(LenientInteger(Duration->text().toStdString()));
+    Playing = true;
+    SkipRequested = false;
+    SignalStream = std::make_unique<kelvaro::SignalStream>();
+    OnButton->setText(Texts::Wait());
+    OnButton->setEnabled(false);
+    OnButton->repaint(); // no events are processed while the signal is computed
+    try {
+        GenerateSignal();
+        OnButton->setEnabled(true);
+        PlayBuffer(audio::DeviceId{WaveDevice->currentIndex()}, *SignalStream, loopCount);
+    } catch (...) {
+        // Back to Stopped, with nothing open; the block never reached a device, so a wait
+        // that this call is nested in must find it done.
+        WaveHeader.flags |= audio::kHeaderDone;
+        SignalStream.reset();
+        Playing = false;
+        OnButton->setEnabled(true);
+        OnButton->setText(Texts::On());
+        throw;
+    }
+    WaveDevice->setEnabled(false);
+    OnButton->setText(Texts::Off());
+    if (Loop->isChecked() && WaveOutHandle.IsOpen()) {
+        return;
+    }
+    do {
+        Application::ProcessMessages();
+        QThread::msleep(kWaitSleepMs);
+    } while (!WaveHeader.IsDone() && !SkipRequested);
+    StopTone();
+}
+
+void TGenerator::StopTone() {
+    if (!Playing) {
+        return;
+    }
+    if (WaveOutHandle.IsOpen()) {
+        WaveOutHandle.Reset();
+        WaveOutHandle.Unprepare(WaveHeader);
+        WaveOutHandle.Close();
+    }
+    SignalStream.reset();
+    Playing = false;
+    WaveDevice->setEnabled(true);
+    OnButton->setText(Texts::On());
+}
+
+void TGenerator::OnButtonClick() {
+    if (Playing) {
+        StopTone();
+    } else {
+        StartTone();
+    }
+}
+
+} // namespace kelvaro::ui

@@ -1,0 +1,279 @@
+// Playing tones from the main window on the null device: the states of a tone and every kind of
+// handler that can run inside the wait of a timed tone.
+#include "Application.h"
+#include "UiTesting.h"
+#include "Unit1.h"
+#include "audio/WaveOut.h"
+#include "signal/Synthesis.h"
+#include "signal/ToneRequest.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kelvaro::ui {
+namespace {
+
+using testing::BoxAnswerer;
+using testing::ScriptedFileDialogs;
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        qputenv("KELVARO_AUDIO_RECORD", RecordPath().toLocal8Bit());
+        application = std::make_unique<Application>();
+        application->CreateForms();
+        window = Generator;
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    void TearDown() override { qunsetenv("KELVARO_AUDIO_RECORD"); }
+
+    QString RecordPath() const { return folder.filePath(QStringLiteral("played.raw")); }
+    QByteArray Played() const {
+        QFile record(RecordPath());
+        return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+    }
+    // A timed steady tone of one second.
+    void MakeTimed(const char* seconds = "1") {
+        window->Loop->setChecked(false);
+        window->Duration->setText(QString::fromLatin1(seconds));
+    }
+    // Runs `action` inside the wait, `delayMs` after the tone has started.
+    static void During(int delayMs, std::function<void()> action) {
+        QTimer::singleShot(delayMs, std::move(action));
+    }
+    void ExpectStopped() const {
+        EXPECT_FALSE(window->Playing);
+        EXPECT_EQ(window->OnButton->text(), QStringLiteral("ON"));
+        EXPECT_TRUE(window->OnButton->isEnabled());
+        EXPECT_TRUE(window->WaveDevice->isEnabled());
+        EXPECT_FALSE(window->WaveOutHandle.IsOpen());
+        EXPECT_EQ(window->SignalStream, nullptr);
+    }
+    // Presses ON and measures how long the press took to return.
+    qint64 PressOn() {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(window->OnButton, Qt::LeftButton);
+        return clock.elapsed();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<Application> application;
+    TGenerator* window = nullptr;
+};
+
+TEST_F(PlaybackTest, DeviceListIsFilledAtStart) {
+    ASSERT_EQ(window->WaveDevice->count(), 1);
+    EXPECT_EQ(window->WaveDevice->itemText(0), QStringLiteral("Null Output"));
+    EXPECT_EQ(window->WaveDevice->currentIndex(), 0);
+}
+
+TEST_F(PlaybackTest, LoopedToneReturnsAtOnceAndPlaysUntilOff) {
+    EXPECT_LT(PressOn(), 500);
+    EXPECT_TRUE(window->Playing);
+    EXPECT_EQ(window->OnButton->text(), QStringLiteral("OFF"));
+    EXPECT_FALSE(window->WaveDevice->isEnabled());
+    EXPECT_TRUE(window->WaveOutHandle.IsOpen());
+    EXPECT_EQ(window->WaveHeader.loops, audio::kLoopForever);
+    QTest::qWait(300);
+    QTest::keyClick(window->fEdit, Qt::Key_F5);
+    ExpectStopped();
+    EXPECT_GT(Played().size(), 88200 / 10);
+}
+
+TEST_F(PlaybackTest, TimedToneEndsByItselfAfterItsDurationWithTheRenderedSamples) {
+    MakeTimed("2");
+    const qint64 elapsed = PressOn();
+    EXPECT_GE(elapsed, 1900);
+    EXPECT_LT(elapsed, 3500);
+    ExpectStopped();
+    SignalStream oneSecond;
+    SynthesizeTone(ReadToneRequest(ToneSettings{}), oneSecond);
+    const QByteArray block(reinterpret_cast<const char*>(oneSecond.Bytes().data()),
+                           static_cast<qsizetype>(oneSecond.Size()));
+    EXPECT_EQ(Played(), block + block);
+}
+
+TEST_F(PlaybackTest, SweepIsPlayedOnceWhateverItsDuration) {
+    MakeTimed("1");
+    window->SignalType->SetActivePage(1);
+    std::uint32_t loops = 0;
+    During(200, [&] { loops = window->WaveHeader.loops; });
+    const qint64 elapsed = PressOn();
+    EXPECT_EQ(loops, 1u);
+    EXPECT_GE(elapsed, 900);
+    EXPECT_EQ(Played().size(), 88200);
+    ExpectStopped();
+}
+
+// OFF, F5, Next while playing, Cancel and a handler that only stops: StopTone inside the wait.
+TEST_F(PlaybackTest, OffOrF5InsideTheWaitShowsOnAtOnceAndEndsTheWait) {
+    for (bool withKey : {false, true}) {
+        MakeTimed("3");
+        QString captionRightAfter;
+        During(300, [&] {
+            if (withKey) {
+                QTest::keyClick(window->OnButton, Qt::Key_F5);
+            } else {
+                QTest::mouseClick(window->OnButton, Qt::LeftButton);
+            }
+            captionRightAfter = window->OnButton->text();
+        });
+        EXPECT_LT(PressOn(), 1500) << withKey;
+        EXPECT_EQ(captionRightAfter, QStringLiteral("ON"));
+        ExpectStopped();
+    }
+}
+
+TEST_F(PlaybackTest, SkipRequestedEndsTheWait) {
+    MakeTimed("3");
+    During(200, [&] { window->SkipRequested = true; });
+    EXPECT_LT(PressOn(), 1500);
+    ExpectStopped();
+}
+
+TEST_F(PlaybackTest, RestartInsideTheWaitPlaysTheNewToneItsFullLengthThenBothWaitsEnd) {
+    MakeTimed("1");
+    QStringList log;
+    QElapsedTimer clock;
+    During(300, [&] {
+        window->StopTone();
+        window->Playing = false;
+        window->fEdit->setText(QStringLiteral("500"));
+        window->OnButtonClick();
+        log << QStringLiteral("nested returned");
+        EXPECT_FALSE(window->Playing);
+    });
+    clock.start();
+    QTest::mouseClick(window->OnButton, Qt::LeftButton);
+    log << QStringLiteral("outer returned");
+    EXPECT_EQ(log, QStringList({"nested returned", "outer returned"}));
+    EXPECT_GE(clock.elapsed(), 1250); // 0.3 s of the first tone, then the whole new second
+    EXPECT_LT(clock.elapsed(), 2500);
+    ExpectStopped();
+}
+
+TEST_F(PlaybackTest, RestartAsALoopedToneKeepsTheOuterWaitUntilThatToneStops) {
+    MakeTimed("1");
+    bool stoppedFromOutside = false;
+    During(200, [&] {
+        window->StopTone();
+        window->Playing = false;
+        window->Loop->setChecked(true);
+        window->OnButtonClick(); // returns at once with a looped tone
+        EXPECT_TRUE(window->Playing);
+    });
+    During(1600, [&] {
+        EXPECT_TRUE(window->Playing); // past the old tone's second, the outer wait goes on
+        stoppedFromOutside = true;
+        QTest::mouseClick(window->OnButton, Qt::LeftButton);
+    });
+    PressOn();
+    EXPECT_TRUE(stoppedFromOutside);
+    ExpectStopped();
+}
+
+TEST_F(PlaybackTest, ExportInsideTheWaitStopsTheToneAndTheWaitEndsAfterIt) {
+    ScriptedFileDialogs dialogs;
+    dialogs.Cancel();
+    MakeTimed("3");
+    During(200, [&] { window->SaveWaveFile1->trigger(); });
+    EXPECT_LT(PressOn(), 1500);
+    EXPECT_EQ(dialogs.Shown().size(), 1u);
+    ExpectStopped();
+}
+
+TEST_F(PlaybackTest, NestedStartWhoseGenerationFailsIsShownAndTheOuterWaitEnds) {
+    BoxAnswerer answerer;
+    MakeTimed("3");
+    During(200, [&] {
+        window->StopTone();
+        window->Playing = false;
+        window->fEdit->setText(QStringLiteral("12ab"));
+        QTest::mouseClick(window->OnButton, Qt::LeftButton);
+    });
+    EXPECT_LT(PressOn(), 1500);
+    ASSERT_EQ(answerer.Boxes().size(), 1u);
+    EXPECT_EQ(answerer.Boxes()[0].text, QStringLiteral("'12ab' is not a valid integer value"));
+    ExpectStopped();
+}
+
+TEST_F(PlaybackTest, NestedStartOnADeviceThatFailsIsShownAndTheOuterWaitEnds) {
+    BoxAnswerer answerer;
+    MakeTimed("3");
+    window->WaveDevice->addItem(QStringLiteral("Unplugged"));
+    During(200, [&] {
+        window->StopTone();
+        window->Playing = false;
+        window->WaveDevice->setCurrentIndex(1);
+        QTest::mouseClick(window->OnButton, Qt::LeftButton);
+    });
+    EXPECT_LT(PressOn(), 1500);
+    ASSERT_EQ(answerer.Boxes().size(), 1u);
+    EXPECT_TRUE(answerer.Boxes()[0].text.startsWith(QStringLiteral("Cannot open the sound device")))
+        << answerer.Boxes()[0].text.toStdString();
+    ExpectStopped();
+}
+
+TEST_F(PlaybackTest, FailedStartIsShownLeavesOnEnabledAndASecondPressTriesAgain) {
+    BoxAnswerer answerer;
+    window->fEdit->setText(QStringLiteral("12ab"));
+    PressOn();
+    ExpectStopped();
+    window->WaveDevice->addItem(QStringLiteral("Unplugged"));
+    window->WaveDevice->setCurrentIndex(1);
+    window->fEdit->setText(QStringLiteral("1000"));
+    PressOn();
+    ExpectStopped();
+    ASSERT_EQ(answerer.Boxes().size(), 2u);
+    EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Kelvaro"));
+    EXPECT_EQ(answerer.Boxes()[0].text, QStringLiteral("'12ab' is not a valid integer value"));
+    EXPECT_TRUE(
+        answerer.Boxes()[1].text.startsWith(QStringLiteral("Cannot open the sound device")));
+    window->WaveDevice->setCurrentIndex(0);
+    PressOn();
+    EXPECT_TRUE(window->Playing);
+    window->StopTone();
+    ExpectStopped();
+}
+
+TEST_F(PlaybackTest, EmptySweepOpensNoDeviceAndEndsAtOnceWithoutAMessage) {
+    BoxAnswerer answerer;
+    for (bool looped : {false, true}) {
+        window->Loop->setChecked(looped);
+        window->SignalType->SetActivePage(1);
+        window->Duration->setText(QStringLiteral("0"));
+        EXPECT_LT(PressOn(), 500);
+        ExpectStopped();
+    }
+    EXPECT_TRUE(answerer.Boxes().empty());
+    EXPECT_TRUE(Played().isEmpty());
+}
+
+TEST_F(PlaybackTest, DurationTextGivesTheLoopCountOfATimedTone) {
+    const std::pair<const char*, std::uint32_t> rows[] = {{"-1", 4294967295u}, {"2x", 2u}};
+    for (auto [text, loops] : rows) {
+        MakeTimed(text);
+        std::uint32_t seen = 0;
+        During(200, [&] {
+            seen = window->WaveHeader.loops;
+            QTest::mouseClick(window->OnButton, Qt::LeftButton);
+        });
+        PressOn();
+        EXPECT_EQ(seen, loops) << text;
+        ExpectStopped();
+    }
+    MakeTimed("none"); // no number: a loop count of 0 plays nothing and is done at once
+    EXPECT_LT(PressOn(), 500);
+    ExpectStopped();
+}
+
+} // namespace
+} // namespace kelvaro::ui
