@@ -90,16 +90,17 @@ inline ExtendedBits MultiplyStoredByCount(ExtendedBits w, std::uint32_t m, Exten
     const std::uint64_t product = (w.significand >> 24) * m; // exact below 2^64
     const U128 full = static_cast<U128>(product) * c.significand;
     const auto high = static_cast<std::uint64_t>(full >> 64); // nonzero: full >= 2^102
-    const int shift = 64 - __builtin_clzll(high);             // bits below the kept 64
-    auto kept = static_cast<std::uint64_t>(full >> shift);
-    const U128 rest = full & ((static_cast<U128>(1) << shift) - 1);
-    const U128 half = static_cast<U128>(1) << (shift - 1);
+    const auto low = static_cast<std::uint64_t>(full);
+    const int shift = 64 - __builtin_clzll(high); // bits below the kept 64, 39 ... 64
+    std::uint64_t kept = (high << (64 - shift)) | ((low >> 1) >> (shift - 1));
+    const std::uint64_t rest = low & (~std::uint64_t{0} >> (64 - shift));
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
     int exponent = shift + w.BiasedExponent() - 39 + c.BiasedExponent() - kExtendedBias;
-    if (rest > half || (rest == half && (kept & 1))) {
-        if (++kept == 0) {
-            kept = std::uint64_t{1} << 63;
-            ++exponent;
-        }
+    // Without a branch: whether to round up is as good as random from one sample to the next.
+    kept += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (kept & 1)));
+    if (kept == 0) {
+        kept = std::uint64_t{1} << 63;
+        ++exponent;
     }
     return {kept, static_cast<std::uint16_t>((w.signAndExponent & 0x8000) | exponent)};
 }

@@ -170,12 +170,9 @@ inline constexpr double kLargestDelta = 0x1p-15;
 inline bool EstimateArcsine(const AngleEstimate& angle, double y, double& estimate, double& error) {
     const double root = std::sqrt((1 - y) * (1 + y));
     const double delta = y * angle.cosine - root * angle.sine;
-    if (std::fabs(delta) > kLargestDelta) {
-        return false;
-    }
     estimate = (angle.angle + (delta + delta * delta * delta * (1.0 / 6))) * kTwoOverPi;
     error = (kArcsineError + kChainError) * std::fabs(estimate) + kChainPeakError / root;
-    return true;
+    return std::fabs(delta) <= kLargestDelta;
 }
 
 // The Float48 rounding of a double (40 significant bits, halves away from zero), for values

@@ -46,40 +46,22 @@ bool SameFloat48(double value, double error, double& stored) {
     // Far below 1 the bit rounding would meet the double's subnormals; such values never occur
     // away from a zero phase, so the extended steps take them.
     constexpr double kSmallest = 0x1p-100;
-    if (std::fabs(value) - error < kSmallest) {
-        return false;
-    }
     stored = RoundToFloat48(value - error);
-    return stored == RoundToFloat48(value + error);
+    return (stored == RoundToFloat48(value + error)) & (std::fabs(value) - error >= kSmallest);
 }
 
-// The triangle's t for a 40-bit y: y itself at the peaks, else the Float48 that its estimate
-// stores as, if every value within the bound stores the same.
+// The triangle's t for a 40-bit y: y itself at the peaks and at zero, else the Float48 that its
+// estimate stores as, if every value within the bound stores the same. Without branches, so
+// that a loop of it can use vector instructions.
 bool EstimateTriangle(const AngleEstimate& angle, double y, double& t) {
-    if (y == 0 || std::fabs(y) == 1) {
-        t = y;
-        return true;
-    }
     double estimate = 0;
     double error = 0;
-    return fast::EstimateArcsine(angle, y, estimate, error) && SameFloat48(estimate, error, t);
-}
-
-// How far the estimates of a triangle sample went.
-enum TriangleSteps : std::uint8_t { kNeitherStore = 0, kSineStore = 1, kBothStores = 2 };
-
-// The triangle's two Float48 stores from the estimates, as far as they decide them.
-TriangleSteps EstimateTriangleStores(const AngleEstimate& angle, fast::ExtendedBits stored,
-                                     double& y, double& t) {
-    if (stored.IsZero()) {
-        y = 0;
-        t = 0;
-        return kBothStores;
-    }
-    if (!SameFloat48(angle.sine, SineError(angle.sine), y)) {
-        return kNeitherStore;
-    }
-    return EstimateTriangle(angle, y, t) ? kBothStores : kSineStore;
+    const bool close = fast::EstimateArcsine(angle, y, estimate, error);
+    double stored = 0;
+    const bool decided = SameFloat48(estimate, error, stored);
+    const bool exact = (y == 0) | (std::fabs(y) == 1);
+    t = exact ? y : stored;
+    return exact | (close & decided);
 }
 
 // Below 2^24 samples w m is exact in extended precision, and the phase can be had on the integers.
@@ -119,18 +101,23 @@ bool SampleGenerator::SquareSample(const AngleEstimate& angle, std::int16_t& sam
 }
 
 bool SampleGenerator::TriangleSample(const AngleEstimate& angle, fast::ExtendedBits stored,
-                                     std::uint8_t steps, double y, double t, std::int16_t& sample,
-                                     bool& extendedSteps) const {
+                                     bool sineKnown, bool valueKnown, double y, double t,
+                                     std::int16_t& sample, bool& extendedSteps) const {
     // Each of the two Float48 stores that the estimates left open is taken from the triangle's
     // own extended steps, and the estimate goes on from there.
-    if (steps == kNeitherStore) {
-        y = static_cast<double>(Float48(sinl(fast::ValueOf(stored))).ToExtended());
-        steps = EstimateTriangle(angle, y, t) ? kBothStores : kSineStore;
-        extendedSteps = true;
-    }
-    if (steps == kSineStore) {
-        t = static_cast<double>(TriangleOfSine(Float48(static_cast<long double>(y))).ToExtended());
-        extendedSteps = true;
+    if (stored.IsZero()) {
+        t = 0;
+    } else {
+        if (!sineKnown) {
+            y = static_cast<double>(Float48(sinl(fast::ValueOf(stored))).ToExtended());
+            valueKnown = EstimateTriangle(angle, y, t);
+            extendedSteps = true;
+        }
+        if (!valueKnown) {
+            t = static_cast<double>(
+                TriangleOfSine(Float48(static_cast<long double>(y))).ToExtended());
+            extendedSteps = true;
+        }
     }
     const double v = fullScaleEstimate_ * t;
     return SampleWithin(v, kProductRelativeError * std::fabs(v), sample);
@@ -161,8 +148,9 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
     double sinR[kBlock];
     double cosR[kBlock];
     bool usable[kBlock];
-    AngleEstimate angles[kBlock];
-    std::uint8_t triangleSteps[kBlock];
+    AngleEstimate angles[kBlock] = {};
+    bool sineKnown[kBlock];
+    bool valueKnown[kBlock];
     double triangleSines[kBlock];
     double triangleValues[kBlock];
     for (std::size_t start = 0; start < out.size(); start += kBlock) {
@@ -216,10 +204,16 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
         for (std::size_t i = 0; i < size; ++i) {
             angles[i] = fast::AssembleAngle(reduced[i], sinR[i], cosR[i]);
         }
+        // Past a short last block the estimates run on harmless values.
+        std::fill(angles + size, angles + kBlock, AngleEstimate{0, 0, 1});
         if constexpr (Wave == kTriangle) {
-            for (std::size_t i = 0; i < size; ++i) {
-                triangleSteps[i] = EstimateTriangleStores(angles[i], arguments[i], triangleSines[i],
-                                                          triangleValues[i]);
+            // Over the whole block and without branches, as the polynomials.
+            for (std::size_t i = 0; i < kBlock; ++i) {
+                sineKnown[i] =
+                    SameFloat48(angles[i].sine, SineError(angles[i].sine), triangleSines[i]);
+            }
+            for (std::size_t i = 0; i < kBlock; ++i) {
+                valueKnown[i] = EstimateTriangle(angles[i], triangleSines[i], triangleValues[i]);
             }
         }
         for (std::size_t i = 0; i < size; ++i) {
@@ -233,8 +227,8 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
                     estimated = SquareSample(angles[i], sample);
                 } else {
                     estimated =
-                        TriangleSample(angles[i], arguments[i], triangleSteps[i], triangleSines[i],
-                                       triangleValues[i], sample, extendedSteps);
+                        TriangleSample(angles[i], arguments[i], sineKnown[i], valueKnown[i],
+                                       triangleSines[i], triangleValues[i], sample, extendedSteps);
                 }
             }
             if (!estimated) {

@@ -36,10 +36,10 @@ private:
     // Each gives the sample from the estimate, or false when the extended steps must decide.
     bool SineSample(const fast::AngleEstimate& angle, std::int16_t& sample) const;
     bool SquareSample(const fast::AngleEstimate& angle, std::int16_t& sample) const;
-    // stored is the triangle's Float48 phase, angle its estimate; steps says which of the stored
-    // sine y and the stored value t the estimates decided.
-    bool TriangleSample(const fast::AngleEstimate& angle, fast::ExtendedBits stored,
-                        std::uint8_t steps, double y, double t, std::int16_t& sample,
+    // stored is the triangle's Float48 phase, angle its estimate; y and t are the stored sine
+    // and the stored value where the estimates decided them (sineKnown, valueKnown).
+    bool TriangleSample(const fast::AngleEstimate& angle, fast::ExtendedBits stored, bool sineKnown,
+                        bool valueKnown, double y, double t, std::int16_t& sample,
                         bool& extendedSteps) const;
 
     ToneRequest request_;
