@@ -148,7 +148,9 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
     double sinR[kBlock];
     double cosR[kBlock];
     bool usable[kBlock];
-    AngleEstimate angles[kBlock] = {};
+    double sines[kBlock];
+    double folded[kBlock];
+    double cosines[kBlock];
     bool sineKnown[kBlock];
     bool valueKnown[kBlock];
     double triangleSines[kBlock];
@@ -202,18 +204,23 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
             cosR[i] = fast::CosPolynomial(r[i]);
         }
         for (std::size_t i = 0; i < size; ++i) {
-            angles[i] = fast::AssembleAngle(reduced[i], sinR[i], cosR[i]);
+            const AngleEstimate angle = fast::AssembleAngle(reduced[i], sinR[i], cosR[i]);
+            sines[i] = angle.sine;
+            folded[i] = angle.angle;
+            cosines[i] = angle.cosine;
         }
-        // Past a short last block the estimates run on harmless values.
-        std::fill(angles + size, angles + kBlock, AngleEstimate{0, 0, 1});
         if constexpr (Wave == kTriangle) {
-            // Over the whole block and without branches, as the polynomials.
+            // Over the whole block (past a short last one on harmless values) and without
+            // branches, as the polynomials.
+            std::fill(sines + size, sines + kBlock, 0.0);
+            std::fill(folded + size, folded + kBlock, 0.0);
+            std::fill(cosines + size, cosines + kBlock, 1.0);
             for (std::size_t i = 0; i < kBlock; ++i) {
-                sineKnown[i] =
-                    SameFloat48(angles[i].sine, SineError(angles[i].sine), triangleSines[i]);
+                sineKnown[i] = SameFloat48(sines[i], SineError(sines[i]), triangleSines[i]);
             }
             for (std::size_t i = 0; i < kBlock; ++i) {
-                valueKnown[i] = EstimateTriangle(angles[i], triangleSines[i], triangleValues[i]);
+                valueKnown[i] = EstimateTriangle({sines[i], folded[i], cosines[i]},
+                                                 triangleSines[i], triangleValues[i]);
             }
         }
         for (std::size_t i = 0; i < size; ++i) {
@@ -222,13 +229,13 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
             bool extendedSteps = false;
             if (estimated) {
                 if constexpr (Wave == kSine) {
-                    estimated = SineSample(angles[i], sample);
+                    estimated = SineSample({sines[i], folded[i], cosines[i]}, sample);
                 } else if constexpr (Wave == kSquare) {
-                    estimated = SquareSample(angles[i], sample);
+                    estimated = SquareSample({sines[i], folded[i], cosines[i]}, sample);
                 } else {
-                    estimated =
-                        TriangleSample(angles[i], arguments[i], sineKnown[i], valueKnown[i],
-                                       triangleSines[i], triangleValues[i], sample, extendedSteps);
+                    estimated = TriangleSample({sines[i], folded[i], cosines[i]}, arguments[i],
+                                               sineKnown[i], valueKnown[i], triangleSines[i],
+                                               triangleValues[i], sample, extendedSteps);
                 }
             }
             if (!estimated) {
