@@ -21,11 +21,14 @@ struct Slot {
     bool ready = false;
 };
 
+// Slots beyond one per worker, so that a worker rarely waits for the calling thread.
+constexpr std::size_t kSpareSlots = 2;
+
 class Pipeline {
 public:
     Pipeline(std::size_t count, std::size_t chunkSize, unsigned threads, const ChunkFill& fill)
         : count_(count), chunkSize_(chunkSize), chunkCount_((count + chunkSize - 1) / chunkSize),
-          fill_(fill), slots_(2 * std::size_t{threads}) {
+          fill_(fill), slots_(std::size_t{threads} + kSpareSlots) {
         for (Slot& slot : slots_) {
             slot.items.resize(chunkSize);
         }

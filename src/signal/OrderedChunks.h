@@ -16,8 +16,8 @@ using ChunkSink = std::function<void(std::span<const std::int16_t> items)>;
 
 // Computes a sequence of `count` items in chunks of `chunkSize` on `threads` worker threads
 // (on the calling thread when threads <= 1) and hands the chunks to `sink` on the calling
-// thread, in order. At most two chunks per thread are held at a time, so the memory beyond the
-// sink's is 4 x chunkSize x threads bytes whatever the count.
+// thread, in order. At most threads + 2 chunks are held at a time, so the memory beyond the
+// sink's is 2 x chunkSize x (threads + 2) bytes whatever the count.
 //
 // An exception from `fill` reaches the caller after the sink has received every item before
 // the one that failed; one from `sink` reaches it at once. Either way no worker is left running.

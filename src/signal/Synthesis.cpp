@@ -17,7 +17,7 @@ enum WaveIndex : std::int32_t { kSine = 0, kSquare = 1, kTriangle = 2 };
 
 // Samples per chunk of work: small enough that the chunks in flight stay a small part of a long
 // buffer, large enough that handing them over costs nothing worth measuring.
-constexpr std::size_t kChunkSamples = 16384;
+constexpr std::size_t kChunkSamples = 32768;
 // Shorter buffers (the one-second tone) are computed on the calling thread: starting threads
 // would cost more than it saves.
 constexpr std::size_t kThreadedFrom = 65536;

@@ -304,7 +304,7 @@ TEST(OrderedChunks, AnErrorArrivesAfterEveryItemBeforeIt) {
         ASSERT_EQ(received.size(), kFailing) << threads;
         EXPECT_EQ(received.back(), static_cast<std::int16_t>((kFailing - 1) % 30000));
         // Work stops: at most the chunks already in flight went on past the failing one.
-        EXPECT_LE(filledBeyond.load(), 2 * threads);
+        EXPECT_LE(filledBeyond.load(), threads + 2);
     }
 }
 
