@@ -94,6 +94,31 @@ TEST_P(FastBuffers, EqualThePlainStepsSampleForSample) {
     RecordProperty("partial_fallbacks", static_cast<int>(fallbacks.partial));
 }
 
+// Sweeps longer than 380 s take the phase from the extended product, as w m no longer fits the
+// integers; the end of such a sweep, and of the longest sweep that still fits, against the plain
+// steps.
+TEST(FastSynthesis, VeryLongSweepsAgreeAtTheirEnd) {
+    for (const std::int32_t count : {(1 << 24) - 1, (1 << 24) + 4410, 441000000}) {
+        for (const int wave : {0, 1, 2}) {
+            ToneRequest request;
+            request.SampleCount = count;
+            request.StartFrequency = 20;
+            request.FrequencySpan = 19980;
+            request.LinearAmplitude = LinearAmplitudeOf("-0.5");
+            request.WaveIndex = wave;
+            const std::int32_t first = count - 20000;
+            std::vector<std::int16_t> samples(20000);
+            std::size_t written = 0;
+            SampleGenerator(request).Generate(first, samples, written);
+            const long double fullScale = request.LinearAmplitude.ToExtended() * kFullScale;
+            for (std::int32_t k = 0; k < 20000; ++k) {
+                ASSERT_EQ(samples[k], RoundToSample(SampleValue(request, fullScale, first + k)))
+                    << count << " " << wave << " " << first + k;
+            }
+        }
+    }
+}
+
 constexpr BufferCase kCases[] = {
     {"sine_sweep_120s", 0, 120, 100, 10000, "0"},
     {"square_sweep_120s", 1, 120, 100, 10000, "0"},
