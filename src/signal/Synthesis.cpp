@@ -9,6 +9,10 @@
 #include <cmath>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace kelvaro {
 
 namespace {
@@ -21,6 +25,20 @@ constexpr std::size_t kChunkSamples = 32768;
 // Shorter buffers (the one-second tone) are computed on the calling thread: starting threads
 // would cost more than it saves.
 constexpr std::size_t kThreadedFrom = 65536;
+
+// The machine's thread count, but no more than the processors this process may run on (as
+// taskset or a container restrict it): more threads than that only take turns, and the chunks
+// wait for each other in order.
+unsigned WorkerThreads() {
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        threads = std::min(threads, static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed))));
+    }
+#endif
+    return threads;
+}
 
 } // namespace
 
@@ -73,8 +91,7 @@ void SynthesizeTone(const ToneRequest& request, SignalStream& stream) {
     const auto count = static_cast<std::size_t>(request.SampleCount);
     stream.Reserve(stream.Size() + 2 * count);
     const SampleGenerator generator(request);
-    const unsigned threads =
-        count < kThreadedFrom ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = count < kThreadedFrom ? 1 : WorkerThreads();
     FillInOrder(
         count, kChunkSamples, threads,
         [&generator](std::size_t first, std::span<std::int16_t> out, std::size_t& written) {
