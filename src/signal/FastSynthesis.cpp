@@ -22,22 +22,19 @@ enum WaveIndex : std::int32_t { kSine = 0, kSquare = 1, kTriangle = 2 };
 // product: |a_double b_double - v| <= (2 + 2^-11) 2^-53 |v|. Allowing 2^-51 |v| covers it.
 constexpr double kProductRelativeError = 0x1p-51;
 
-// Every value in [low, high] rounds to the same sample: writes it and returns true.
-bool SameSample(double low, double high, std::int16_t& sample) {
+// Every value in [low, high] rounds to the same sample: returns true, and `sample` is it.
+inline bool SameSample(double low, double high, std::int16_t& sample) {
     // Clamping beyond the clipping bound changes no sample and keeps the rounding exact.
     constexpr double kBeyondFullScale = 40000;
     low = std::clamp(low, -kBeyondFullScale, kBeyondFullScale);
     high = std::clamp(high, -kBeyondFullScale, kBeyondFullScale);
     const double rounded = RoundHalfEven(low);
-    if (rounded != RoundHalfEven(high)) {
-        return false;
-    }
     sample = static_cast<std::int16_t>(std::clamp(rounded, -32767.0, 32767.0));
-    return true;
+    return rounded == RoundHalfEven(high);
 }
 
 // The sample of v estimated as `value` with at most `error` either side.
-bool SampleWithin(double value, double error, std::int16_t& sample) {
+inline bool SampleWithin(double value, double error, std::int16_t& sample) {
     return SameSample(value - error, value + error, sample);
 }
 
@@ -233,9 +230,14 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
                 } else if constexpr (Wave == kSquare) {
                     estimated = SquareSample({sines[i], folded[i], cosines[i]}, sample);
                 } else {
-                    estimated = TriangleSample({sines[i], folded[i], cosines[i]}, arguments[i],
-                                               sineKnown[i], valueKnown[i], triangleSines[i],
-                                               triangleValues[i], sample, extendedSteps);
+                    // The common case here, the extended steps in TriangleSample.
+                    const double v = fullScaleEstimate_ * triangleValues[i];
+                    estimated =
+                        sineKnown[i] && valueKnown[i] && !arguments[i].IsZero()
+                            ? SampleWithin(v, kProductRelativeError * std::fabs(v), sample)
+                            : TriangleSample({sines[i], folded[i], cosines[i]}, arguments[i],
+                                             sineKnown[i], valueKnown[i], triangleSines[i],
+                                             triangleValues[i], sample, extendedSteps);
                 }
             }
             if (!estimated) {
