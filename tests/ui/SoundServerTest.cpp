@@ -1,0 +1,52 @@
+// ON in the window reaches a real sound server: the private server's null sink, captured from
+// its monitor, holds the rendered tone until OFF.
+#include "Application.h"
+#include "Capture.h"
+#include "Unit1.h"
+#include "signal/Synthesis.h"
+#include "signal/ToneRequest.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kelvaro::ui {
+namespace {
+
+TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
+    QTemporaryDir folder;
+    audio::testing::MonitorCapture capture(
+        folder.filePath(QStringLiteral("capture.raw")).toStdString());
+    Application application;
+    application.CreateForms();
+    ASSERT_GT(Generator->WaveDevice->count(), 0);
+    Generator->fEdit->setText(QStringLiteral("441"));
+    Generator->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Generator));
+    QTest::mouseClick(Generator->OnButton, Qt::LeftButton);
+    ASSERT_TRUE(Generator->Playing);
+    QTest::qWait(1500);
+    QTest::mouseClick(Generator->OnButton, Qt::LeftButton);
+    EXPECT_FALSE(Generator->WaveOutHandle.IsOpen());
+
+    ToneSettings settings;
+    settings.Frequency = "441";
+    SignalStream block;
+    SynthesizeTone(ReadToneRequest(settings), block);
+    EXPECT_TRUE(audio::testing::HoldsRepeats(
+        capture.Finish(), audio::testing::SamplesOf(block.Bytes()), std::nullopt, 1));
+}
+
+} // namespace
+} // namespace kelvaro::ui
+
+// The server must be chosen before Qt starts.
+int main(int argc, char** argv) {
+    kelvaro::audio::testing::UseTestSoundServer();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
