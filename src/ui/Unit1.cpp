@@ -97,6 +97,7 @@ TGenerator::TGenerator()
     BuildMenu();
     BuildPopupMenus();
     SetTabOrder();
+    BindInputHandlers();
 
     SaveDialog1 = {FileDialog::Kind::Save, QStringLiteral("pcm"), QStringLiteral("signal.pcm"),
                    QStringLiteral("PCM-Data|*.pcm")};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/WaveOut.h"
+#include "signal/Semitone.h"
 #include "signal/SignalStream.h"
 #include "toolkit/Controls.h"
 #include "toolkit/FileDialog.h"
@@ -44,6 +45,21 @@ public:
     void GenerateSignal();
 
     void SaveWaveFile1Click();
+
+    // The input rules: how edits, spinners and the semitone buttons retune a playing tone.
+    void fEditChange();
+    void fEditExit();
+    void AmplitudeExit();
+    void UpDown1Changing(bool& allowChange);
+    void fInitClick();
+    void Button2Click();
+    void Button1Click();
+    // Showing and hiding the frequency slider window.
+    void FreqSlider1Click();
+    void SignalTypeChange();
+
+    // How many waits of timed tones are running, one inside another.
+    int NestedWaits() const { return nestedWaits_; }
 
     // The playback state. Handlers run nested inside the wait of a timed tone (StartTone), and
     // these flags are how they and the wait meet: a nested StopTone resets the device, which
@@ -153,9 +169,13 @@ private:
     void BuildMenu();
     void BuildPopupMenus();
     void SetTabOrder();
+    void BindInputHandlers();
+    void RestartTone();
+    void StepSemitone(SemitoneDirection direction);
 
     Layout layout_;
     bool shownBefore_ = false;
+    int nestedWaits_ = 0;
 };
 
 } // namespace kelvaro::ui

@@ -1,6 +1,28 @@
+// The frequency slider window, and the main window's handlers that show and hide it.
 #include "Unit3.h"
 
+#include "Application.h"
+#include "Unit1.h"
+#include "signal/FrequencyScale.h"
+#include "toolkit/Dispatch.h"
+#include "toolkit/TrackBar.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+
 namespace kelvaro::ui {
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const Layout& layout, const char* caption, QRect place,
+                  Qt::Alignment alignment) {
+    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    label->setAlignment(alignment | Qt::AlignTop);
+    layout.Place(label, place.x(), place.y(), place.width(), place.height());
+    return label;
+}
+
+} // namespace
 
 TFreqPopup::TFreqPopup()
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -10,6 +32,53 @@ TFreqPopup::TFreqPopup()
     setFont(layout_.Font(Layout::kWindowFontPixels));
     setFixedSize(layout_.Scaled(985), layout_.Scaled(55));
     move(layout_.Scaled(203), layout_.Scaled(392));
+
+    FreqSlider = new TrackBar(this, kSliderMinimum, kSliderMaximum, kSliderMinimum);
+    FreqSlider->setSingleStep(1);
+    FreqSlider->setPageStep(2);
+    FreqSlider->setTickInterval(25);
+    FreqSlider->setTickPosition(QSlider::TicksBelow);
+    FreqSlider->setFocusPolicy(Qt::StrongFocus);
+    layout_.Place(FreqSlider, -10, 0, 985, 41);
+    FreqSlider->OnChange = [this] { FreqSliderChange(); };
+
+    Label2 = MakeLabel(this, layout_, "20", {0, 39, 14, 16}, Qt::AlignLeft);
+    Label1 = MakeLabel(this, layout_, "200", {315, 39, 21, 16}, Qt::AlignLeft);
+    TwoKilohertzLabel = MakeLabel(this, layout_, "2k", {630, 39, 14, 16}, Qt::AlignHCenter);
+    Label3 = MakeLabel(this, layout_, "20k", {955, 39, 21, 16}, Qt::AlignLeft);
+}
+
+void TFreqPopup::FreqSliderChange() {
+    const std::int32_t frequency = SliderFrequency(FreqSlider->value());
+    Generator->fEdit->setText(QString::number(frequency));
+}
+
+void TFreqPopup::FormClose() {
+    Generator->FreqSlider1->setChecked(false);
+}
+
+void TFreqPopup::closeEvent(QCloseEvent* event) {
+    Dispatch([this] { FormClose(); });
+    event->accept();
+}
+
+void TGenerator::FreqSlider1Click() {
+    FreqSlider1->setChecked(!FreqSlider1->isChecked());
+    if (FreqSlider1->isChecked()) {
+        FreqPopup->show();
+        FreqPopup->raise();
+    } else {
+        FreqPopup->hide();
+    }
+    SignalType->SetActivePage(SignalType->indexOf(Constant));
+}
+
+void TGenerator::SignalTypeChange() {
+    if (SignalType->currentWidget() == Constant && FreqSlider1->isChecked()) {
+        FreqPopup->show();
+    } else {
+        FreqPopup->hide();
+    }
 }
 
 } // namespace kelvaro::ui
