@@ -14,6 +14,10 @@ namespace {
 // One turn of the wait for a timed tone.
 constexpr unsigned long kWaitSleepMs = 50;
 
+// Restarts inside the waits of timed tones nest one wait each; beyond this depth a restarted tone
+// is left to the wait it was started from, so that no run of events can exhaust the stack.
+constexpr int kMaxNestedWaits = 8;
+
 } // namespace
 
 void TGenerator::GenerateSignal() {
@@ -81,10 +85,16 @@ void TGenerator::StartTone() {
     if (Loop->isChecked() && WaveOutHandle.IsOpen()) {
         return;
     }
+    if (nestedWaits_ >= kMaxNestedWaits) {
+        // The innermost wait watches the same header, so it waits for this tone and stops it.
+        return;
+    }
+    ++nestedWaits_;
     do {
         Application::ProcessMessages();
         QThread::msleep(kWaitSleepMs);
     } while (!WaveHeader.IsDone() && !SkipRequested);
+    --nestedWaits_;
     StopTone();
 }
 
