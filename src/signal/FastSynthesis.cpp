@@ -169,11 +169,21 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
                 usable[i] = StoreAsFloat48(storedFrequencies[i]);
             }
         }
+        // The phase's own Float48 store for the triangle, then the reduction.
+        const auto reduce = [&](std::size_t i) {
+            bool fine = usable[i];
+            if constexpr (Wave == kTriangle) {
+                fine &= StoreAsFloat48(arguments[i]);
+            }
+            usable[i] = fine & fast::ReduceAngle(arguments[i], reduced[i]);
+            r[i] = reduced[i].r;
+        };
         if (integerPhases_) {
             for (std::size_t i = 0; i < size; ++i) {
                 arguments[i] = fast::MultiplyStoredByCount(
                     storedFrequencies[i], static_cast<std::uint32_t>(firstOfBlock) + i,
                     kSecondsPerSampleBits);
+                reduce(i);
             }
         } else {
             for (std::size_t i = 0; i < size; ++i) {
@@ -185,14 +195,8 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
             }
             for (std::size_t i = 0; i < size; ++i) {
                 arguments[i] = BitsOf(phases[i]);
+                reduce(i);
             }
-        }
-        for (std::size_t i = 0; i < size; ++i) {
-            if constexpr (Wave == kTriangle) {
-                usable[i] = usable[i] && StoreAsFloat48(arguments[i]);
-            }
-            usable[i] = usable[i] && fast::ReduceAngle(arguments[i], reduced[i]);
-            r[i] = reduced[i].r;
         }
         // Over the whole block, also past a last short one: a loop of fixed length that the
         // compiler turns into vector instructions.
