@@ -232,7 +232,11 @@ SampleGenerator::Fallbacks SampleGenerator::GenerateWave(std::int32_t first,
                 if constexpr (Wave == kSine) {
                     estimated = SineSample({sines[i], folded[i], cosines[i]}, sample);
                 } else if constexpr (Wave == kSquare) {
-                    estimated = SquareSample({sines[i], folded[i], cosines[i]}, sample);
+                    // sinl(0) is 0, which stores as zero and counts as positive; an estimate
+                    // cannot tell zero from a tiny negative sine.
+                    sample = squareHigh_;
+                    estimated = arguments[i].IsZero() ||
+                                SquareSample({sines[i], folded[i], cosines[i]}, sample);
                 } else {
                     // The common case here, the extended steps in TriangleSample.
                     const double v = fullScaleEstimate_ * triangleValues[i];

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
@@ -92,6 +93,30 @@ TEST_P(FastBuffers, EqualThePlainStepsSampleForSample) {
     EXPECT_EQ(samples, expected);
     RecordProperty("whole_fallbacks", static_cast<int>(fallbacks.whole));
     RecordProperty("partial_fallbacks", static_cast<int>(fallbacks.partial));
+}
+
+// At half scale a peak of +-1 gives v = +-16383.5, a tie: the estimates cannot decide such
+// samples, and the extended steps must.
+TEST(FastSynthesis, SamplesOnAHalfTakeTheExtendedSteps) {
+    for (const int wave : {0, 2}) {
+        ToneRequest request;
+        request.SampleCount = kSampleRate;
+        request.StartFrequency = 11025;
+        request.LinearAmplitude = Float48(0.5L);
+        request.WaveIndex = wave;
+        SignalStream stream;
+        SynthesizeTone(request, stream);
+        const std::vector<std::int16_t> expected = PlainSamples(request);
+        ASSERT_EQ(std::memcmp(stream.Bytes().data(), expected.data(), stream.Size()), 0) << wave;
+
+        std::vector<std::int16_t> samples(request.SampleCount);
+        std::size_t written = 0;
+        const std::size_t fallbacks = SampleGenerator(request).Generate(1, samples, written).whole;
+        EXPECT_GT(fallbacks, 1000u) << wave;
+        RecordProperty(wave == 0 ? "sine_fallbacks" : "triangle_fallbacks",
+                       static_cast<int>(fallbacks));
+        EXPECT_EQ(samples, expected);
+    }
 }
 
 // Sweeps longer than 380 s take the phase from the extended product, as w m no longer fits the
