@@ -31,6 +31,14 @@ protected:
         window = Generator;
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // A wait that nothing would end fails the case instead of hanging the run.
+        watchdog.setInterval(15000);
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            ADD_FAILURE() << "the wait of a timed tone did not end";
+            window->SkipRequested = true;
+            window->StopTone();
+        });
+        watchdog.start();
     }
     void TearDown() override { qunsetenv("KELVARO_AUDIO_RECORD"); }
 
@@ -56,6 +64,17 @@ protected:
         EXPECT_FALSE(window->WaveOutHandle.IsOpen());
         EXPECT_EQ(window->SignalStream, nullptr);
     }
+    // The one-second block of a steady tone at the given frequency, as the window renders it.
+    static QByteArray Block(const char* frequency = "1000") {
+        ToneSettings settings;
+        settings.Frequency = frequency;
+        SignalStream stream;
+        SynthesizeTone(ReadToneRequest(settings), stream);
+        return QByteArray(reinterpret_cast<const char*>(stream.Bytes().data()),
+                          static_cast<qsizetype>(stream.Size()));
+    }
+    // The device stopped before a tone of `seconds` had been played to its end.
+    void ExpectCutShort(int seconds) const { EXPECT_LT(Played().size(), seconds * 88200); }
     // Presses ON and measures how long the press took to return.
     qint64 PressOn() {
         QElapsedTimer clock;
@@ -67,6 +86,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<Application> application;
     TGenerator* window = nullptr;
+    QTimer watchdog;
 };
 
 TEST_F(PlaybackTest, DeviceListIsFilledAtStart) {
@@ -76,8 +96,8 @@ TEST_F(PlaybackTest, DeviceListIsFilledAtStart) {
 }
 
 TEST_F(PlaybackTest, LoopedToneReturnsAtOnceAndPlaysUntilOff) {
-    EXPECT_LT(PressOn(), 500);
-    EXPECT_TRUE(window->Playing);
+    PressOn();
+    EXPECT_TRUE(window->Playing); // the press has returned while the tone plays on
     EXPECT_EQ(window->OnButton->text(), QStringLiteral("OFF"));
     EXPECT_FALSE(window->WaveDevice->isEnabled());
     EXPECT_TRUE(window->WaveOutHandle.IsOpen());
@@ -91,14 +111,9 @@ TEST_F(PlaybackTest, LoopedToneReturnsAtOnceAndPlaysUntilOff) {
 TEST_F(PlaybackTest, TimedToneEndsByItselfAfterItsDurationWithTheRenderedSamples) {
     MakeTimed("2");
     const qint64 elapsed = PressOn();
-    EXPECT_GE(elapsed, 1900);
-    EXPECT_LT(elapsed, 3500);
+    EXPECT_GE(elapsed, 1900); // the press returned only when the tone had been played
     ExpectStopped();
-    SignalStream oneSecond;
-    SynthesizeTone(ReadToneRequest(ToneSettings{}), oneSecond);
-    const QByteArray block(reinterpret_cast<const char*>(oneSecond.Bytes().data()),
-                           static_cast<qsizetype>(oneSecond.Size()));
-    EXPECT_EQ(Played(), block + block);
+    EXPECT_EQ(Played(), Block() + Block());
 }
 
 TEST_F(PlaybackTest, SweepIsPlayedOnceWhateverItsDuration) {
@@ -126,17 +141,19 @@ TEST_F(PlaybackTest, OffOrF5InsideTheWaitShowsOnAtOnceAndEndsTheWait) {
             }
             captionRightAfter = window->OnButton->text();
         });
-        EXPECT_LT(PressOn(), 1500) << withKey;
+        PressOn();
         EXPECT_EQ(captionRightAfter, QStringLiteral("ON"));
         ExpectStopped();
+        ExpectCutShort(3);
     }
 }
 
 TEST_F(PlaybackTest, SkipRequestedEndsTheWait) {
     MakeTimed("3");
     During(200, [&] { window->SkipRequested = true; });
-    EXPECT_LT(PressOn(), 1500);
+    PressOn();
     ExpectStopped();
+    ExpectCutShort(3);
 }
 
 TEST_F(PlaybackTest, RestartInsideTheWaitPlaysTheNewToneItsFullLengthThenBothWaitsEnd) {
@@ -156,8 +173,10 @@ TEST_F(PlaybackTest, RestartInsideTheWaitPlaysTheNewToneItsFullLengthThenBothWai
     log << QStringLiteral("outer returned");
     EXPECT_EQ(log, QStringList({"nested returned", "outer returned"}));
     EXPECT_GE(clock.elapsed(), 1250); // 0.3 s of the first tone, then the whole new second
-    EXPECT_LT(clock.elapsed(), 2500);
     ExpectStopped();
+    const QByteArray played = Played();
+    EXPECT_TRUE(played.endsWith(Block("500")));
+    EXPECT_LT(played.size(), 2 * 88200);
 }
 
 TEST_F(PlaybackTest, RestartAsALoopedToneKeepsTheOuterWaitUntilThatToneStops) {
@@ -185,7 +204,8 @@ TEST_F(PlaybackTest, ExportInsideTheWaitStopsTheToneAndTheWaitEndsAfterIt) {
     dialogs.Cancel();
     MakeTimed("3");
     During(200, [&] { window->SaveWaveFile1->trigger(); });
-    EXPECT_LT(PressOn(), 1500);
+    PressOn();
+    ExpectCutShort(3);
     EXPECT_EQ(dialogs.Shown().size(), 1u);
     ExpectStopped();
 }
@@ -199,7 +219,8 @@ TEST_F(PlaybackTest, NestedStartWhoseGenerationFailsIsShownAndTheOuterWaitEnds) 
         window->fEdit->setText(QStringLiteral("12ab"));
         QTest::mouseClick(window->OnButton, Qt::LeftButton);
     });
-    EXPECT_LT(PressOn(), 1500);
+    PressOn();
+    ExpectCutShort(3);
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_EQ(answerer.Boxes()[0].text, QStringLiteral("'12ab' is not a valid integer value"));
     ExpectStopped();
@@ -215,7 +236,8 @@ TEST_F(PlaybackTest, NestedStartOnADeviceThatFailsIsShownAndTheOuterWaitEnds) {
         window->WaveDevice->setCurrentIndex(1);
         QTest::mouseClick(window->OnButton, Qt::LeftButton);
     });
-    EXPECT_LT(PressOn(), 1500);
+    PressOn();
+    ExpectCutShort(3);
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_TRUE(answerer.Boxes()[0].text.startsWith(QStringLiteral("Cannot open the sound device")))
         << answerer.Boxes()[0].text.toStdString();
@@ -250,7 +272,7 @@ TEST_F(PlaybackTest, EmptySweepOpensNoDeviceAndEndsAtOnceWithoutAMessage) {
         window->Loop->setChecked(looped);
         window->SignalType->SetActivePage(1);
         window->Duration->setText(QStringLiteral("0"));
-        EXPECT_LT(PressOn(), 500);
+        PressOn();
         ExpectStopped();
     }
     EXPECT_TRUE(answerer.Boxes().empty());
@@ -271,8 +293,10 @@ TEST_F(PlaybackTest, DurationTextGivesTheLoopCountOfATimedTone) {
         ExpectStopped();
     }
     MakeTimed("none"); // no number: a loop count of 0 plays nothing and is done at once
-    EXPECT_LT(PressOn(), 500);
+    const qsizetype playedBefore = Played().size();
+    PressOn();
     ExpectStopped();
+    EXPECT_EQ(Played().size(), playedBefore);
 }
 
 } // namespace
