@@ -305,5 +305,15 @@ TEST_F(MainWindowTest, SwitchingPagesKeepsTheSharedControlsAndTheirValues) {
     EXPECT_EQ(window->fEdit->text(), QStringLiteral("1000"));
 }
 
+TEST_F(MainWindowTest, RightClickOnAMemoryButtonOpensItsStoreMenu) {
+    Show();
+    window->SignalType->SetActivePage(1);
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                      window->Memory3->mapTo(window, window->Memory3->rect().center()));
+    EXPECT_TRUE(testing::WaitFor([&] { return window->PopupMenu3->isVisible(); }));
+    EXPECT_FALSE(window->PopupMenu1->isVisible());
+    window->PopupMenu3->close();
+}
+
 } // namespace
 } // namespace kelvaro::ui

@@ -108,6 +108,14 @@ TEST_F(PlaybackTest, LoopedToneReturnsAtOnceAndPlaysUntilOff) {
     EXPECT_GT(Played().size(), 88200 / 10);
 }
 
+TEST_F(PlaybackTest, EnterInAnEditPressesOnAndF5StopsFromTheSameEdit) {
+    window->Amplitude->setFocus();
+    QTest::keyClick(window->Amplitude, Qt::Key_Return);
+    EXPECT_TRUE(window->Playing);
+    QTest::keyClick(window->Amplitude, Qt::Key_F5);
+    ExpectStopped();
+}
+
 TEST_F(PlaybackTest, TimedToneEndsByItselfAfterItsDurationWithTheRenderedSamples) {
     MakeTimed("2");
     const qint64 elapsed = PressOn();
