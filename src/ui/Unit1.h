@@ -68,10 +68,11 @@ public:
     bool Playing = false;
     bool SkipRequested = false;
     std::unique_ptr<kelvaro::SignalStream> SignalStream;
-    audio::WaveOut WaveOutHandle;
     // Lent to the device from Prepare to Unprepare, so it stays at this one place.
     audio::WaveHeader WaveHeader;
     audio::WaveFormat WaveFormat;
+    // Declared after the block it plays, so that it is closed before the block goes.
+    audio::WaveOut WaveOutHandle;
 
     // Part of the page control: which mode the settings describe.
     QWidget* Constant;
