@@ -50,6 +50,7 @@ int Application::Run() {
 }
 
 void Application::ProcessMessages() {
+    QueuedEvents queued;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

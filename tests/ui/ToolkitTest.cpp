@@ -283,6 +283,32 @@ TEST(Dispatch, ShowsTheErrorCaptionedWithTheTitleAndTheProgramGoesOn) {
     EXPECT_EQ(answerer.Boxes()[0].buttons, QStringList({"OK"}));
 }
 
+TEST_F(ToolkitTest, ErrorOfAnEventCausedFromCodeEndsTheHandlerThatCausedIt) {
+    SetApplicationTitle(QStringLiteral("Kelvaro"));
+    BoxAnswerer answerer;
+    first->OnChange = [] { throw ConvertError("5x"); };
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        Dispatch([&] {
+            first->setText(QStringLiteral("5x")); // its OnChange fails inside this handler
+            log << QStringLiteral("went on after the write");
+        });
+        Dispatch([&] {
+            // An event taken from the queue inside a handler fails on its own.
+            QTimer::singleShot(0, [] { Dispatch([] { throw ConvertError("queued"); }); });
+            QueuedEvents queued;
+            EXPECT_TRUE(WaitFor([&] { return answerer.Boxes().size() == 2; }));
+            log << QStringLiteral("went on after the queued event");
+        });
+        done = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return done; }));
+    EXPECT_EQ(log, QStringList({"went on after the queued event"}));
+    ASSERT_EQ(answerer.Boxes().size(), 2u);
+    EXPECT_EQ(answerer.Boxes()[0].text, QStringLiteral("'5x' is not a valid integer value"));
+    EXPECT_EQ(answerer.Boxes()[1].text, QStringLiteral("'queued' is not a valid integer value"));
+}
+
 TEST(FileDialogTest, AppendsTheDefaultExtensionAndRemembersTheName) {
     ScriptedFileDialogs dialogs;
     FileDialog dialog{FileDialog::Kind::Save, QStringLiteral("pcm"), QStringLiteral("signal.pcm"),

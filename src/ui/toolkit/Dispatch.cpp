@@ -6,15 +6,41 @@
 #include <new>
 
 namespace kelvaro::ui {
+namespace {
+
+// How many handlers are running inside one another without a message loop between them.
+int runningHandlers = 0;
+
+class RunningHandler {
+public:
+    RunningHandler() { ++runningHandlers; }
+    ~RunningHandler() { --runningHandlers; }
+};
+
+} // namespace
 
 void Dispatch(const std::function<void()>& handler) {
+    if (runningHandlers > 0) {
+        RunningHandler running;
+        handler();
+        return;
+    }
     try {
+        RunningHandler running;
         handler();
     } catch (const std::bad_alloc&) {
         ShowMessage(QStringLiteral("Out of memory"));
     } catch (const std::exception& error) {
         ShowMessage(QString::fromStdString(error.what()));
     }
+}
+
+QueuedEvents::QueuedEvents() : outerDepth_(runningHandlers) {
+    runningHandlers = 0;
+}
+
+QueuedEvents::~QueuedEvents() {
+    runningHandlers = outerDepth_;
 }
 
 } // namespace kelvaro::ui

@@ -1,5 +1,7 @@
 #include "FileDialog.h"
 
+#include "Dispatch.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +23,7 @@ public:
         if (!settings.FileName.isEmpty()) {
             dialog.selectFile(settings.FileName);
         }
+        QueuedEvents queued;
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }

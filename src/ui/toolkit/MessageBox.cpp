@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "Dispatch.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -24,6 +26,7 @@ QString ApplicationTitle() {
 void ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    QueuedEvents queued;
     box.exec();
 }
 
