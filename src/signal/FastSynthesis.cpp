@@ -50,7 +50,8 @@ bool SameFloat48(double value, double error, double& stored) {
 // The triangle's t for a 40-bit y: y itself at the peaks and at zero, else the Float48 that its
 // estimate stores as, if every value within the bound stores the same. Without branches, so
 // that a loop of it can use vector instructions.
-bool EstimateTriangle(const AngleEstimate& angle, double y, double& t) {
+[[gnu::always_inline]] inline bool EstimateTriangle(const AngleEstimate& angle, double y,
+                                                    double& t) {
     double estimate = 0;
     double error = 0;
     const bool close = fast::EstimateArcsine(angle, y, estimate, error);
