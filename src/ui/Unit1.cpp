@@ -98,6 +98,8 @@ TGenerator::TGenerator()
     BuildPopupMenus();
     SetTabOrder();
     BindInputHandlers();
+    BindMemoryHandlers();
+    BindScriptHandlers();
 
     SaveDialog1 = {FileDialog::Kind::Save, QStringLiteral("pcm"), QStringLiteral("signal.pcm"),
                    QStringLiteral("PCM-Data|*.pcm")};
@@ -263,6 +265,9 @@ void TGenerator::FormCreate() {
         WaveDevice->addItem(QString::fromStdString(name));
     }
     WaveDevice->setCurrentIndex(WaveDevice->count() > 0 ? 0 : -1);
+    for (int slot = 1; slot <= static_cast<int>(Memories.size()); ++slot) {
+        StoreMemory(slot);
+    }
 }
 
 void TGenerator::FormClose() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/WaveOut.h"
+#include "signal/PresetFile.h"
 #include "signal/Semitone.h"
 #include "signal/SignalStream.h"
 #include "toolkit/Controls.h"
@@ -58,6 +59,27 @@ public:
     void FreqSlider1Click();
     void SignalTypeChange();
 
+    // The memory slots: four sweep settings kept at hand, saved to and loaded from preset files.
+    void StoreMemory(int slot);
+    // Shows the Sweep page, then writes the slot into its controls; a playing tone retunes.
+    void RecallMemory(int slot);
+    void Mem1Click();
+    void Mem2Click();
+    void Memory3Click();
+    void Memory4Click();
+    void StoreClick();
+    void Store2Click();
+    void Store3Click();
+    void Store4Click();
+    void SaveSweepSettingsAs1Click();
+    void LoadSweepSettings1Click();
+    // Replaces the four slots with those of the file, or leaves them all as they were.
+    void LoadPresetFile(const QString& path);
+
+    // Runs the script file to its end, with the progress window shown and this window disabled.
+    void ExecuteScript(const QString& path);
+    void RunScript1Click();
+
     // How many waits of timed tones are running, one inside another.
     int NestedWaits() const { return nestedWaits_; }
 
@@ -73,6 +95,8 @@ public:
     audio::WaveFormat WaveFormat;
     // Declared after the block it plays, so that it is closed before the block goes.
     audio::WaveOut WaveOutHandle;
+
+    kelvaro::Memories Memories;
 
     // Part of the page control: which mode the settings describe.
     QWidget* Constant;
@@ -171,6 +195,8 @@ private:
     void BuildPopupMenus();
     void SetTabOrder();
     void BindInputHandlers();
+    void BindMemoryHandlers();
+    void BindScriptHandlers();
     void RestartTone();
     void StepSemitone(SemitoneDirection direction);
 

@@ -1,5 +1,13 @@
 #include "Unit4.h"
 
+#include "Application.h"
+#include "Unit1.h"
+#include "toolkit/Controls.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
 namespace kelvaro::ui {
 
 TScriptPopup::TScriptPopup()
@@ -9,6 +17,38 @@ TScriptPopup::TScriptPopup()
     setWindowTitle(QStringLiteral("Running Script..."));
     setFont(layout_.Font(13));
     setFixedSize(layout_.Scaled(208), layout_.Scaled(66));
+
+    Button1 = new Button(QStringLiteral("Cancel"), this);
+    layout_.Place(Button1, 22, 9, 75, 24);
+    Button1->OnClick = [this] { Button1Click(); };
+    Button2 = new Button(QStringLiteral("Next"), this);
+    layout_.Place(Button2, 114, 9, 76, 24);
+    Button2->OnClick = [this] { Button2Click(); };
+    Label1 = new QLabel(this);
+    Label1->setAlignment(Qt::AlignCenter);
+    layout_.Place(Label1, 23, 39, 165, 16);
+}
+
+void TScriptPopup::Button1Click() {
+    Generator->StopTone();
+    hide();
+}
+
+void TScriptPopup::Button2Click() {
+    if (Generator->Playing) {
+        Generator->StopTone();
+    } else {
+        Generator->SkipRequested = true;
+    }
+}
+
+void TScriptPopup::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 } // namespace kelvaro::ui

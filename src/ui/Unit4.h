@@ -4,12 +4,29 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace kelvaro::ui {
 
-// The progress window of a script run: a fixed dialog frame with no caption buttons.
+class Button;
+
+// The progress window of a script run: a fixed dialog frame with no caption buttons, showing the
+// line being run, with Cancel and Next.
 class TScriptPopup : public QWidget {
 public:
     TScriptPopup();
+
+    // Cancel: stops the tone and hides the window, which ends the run after the current step.
+    void Button1Click();
+    // Next: stops the tone, or ends the delay that is running.
+    void Button2Click();
+
+    Button* Button1;
+    Button* Button2;
+    QLabel* Label1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     Layout layout_;

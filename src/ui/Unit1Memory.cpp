@@ -1,0 +1,121 @@
+// The four memory slots of sweep settings: storing, recalling, and the preset files they are
+// saved to and loaded from.
+#include "Unit1.h"
+#include "toolkit/MenuItem.h"
+
+#include <QAction>
+#include <QFile>
+
+namespace kelvaro::ui {
+namespace {
+
+// The slots keep the edits' texts as 8-bit characters, so that every byte of a preset file
+// survives a load, a recall, a store and a save.
+std::string BytesOf(const Edit* edit) {
+    return edit->text().toLatin1().toStdString();
+}
+
+QString TextOf(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string FileNameOf(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+void TGenerator::BindMemoryHandlers() {
+    Mem1->OnClick = [this] { Mem1Click(); };
+    Mem2->OnClick = [this] { Mem2Click(); };
+    Memory3->OnClick = [this] { Memory3Click(); };
+    Memory4->OnClick = [this] { Memory4Click(); };
+    BindMenuClick(Store, [this] { StoreClick(); });
+    BindMenuClick(Store2, [this] { Store2Click(); });
+    BindMenuClick(Store3, [this] { Store3Click(); });
+    BindMenuClick(Store4, [this] { Store4Click(); });
+    BindMenuClick(Memory11, [this] { Mem1Click(); });
+    BindMenuClick(Memory21, [this] { Mem2Click(); });
+    BindMenuClick(Memory31, [this] { Memory3Click(); });
+    BindMenuClick(Memory41, [this] { Memory4Click(); });
+    BindMenuClick(StoreMemory11, [this] { StoreClick(); });
+    BindMenuClick(Recall2, [this] { Store2Click(); });
+    BindMenuClick(StoreMemory31, [this] { Store3Click(); });
+    BindMenuClick(StoreMemory41, [this] { Store4Click(); });
+    BindMenuClick(SaveSweepSettingsAs1, [this] { SaveSweepSettingsAs1Click(); });
+    BindMenuClick(LoadSweepSettings1, [this] { LoadSweepSettings1Click(); });
+}
+
+void TGenerator::StoreMemory(int slot) {
+    MemoryRecord& memory = Memories.at(static_cast<std::size_t>(slot - 1));
+    memory.StartFreqText = BytesOf(fInit);
+    memory.EndFreqText = BytesOf(fFinal);
+    memory.DurationText = BytesOf(Duration);
+    memory.AmplitudeText = BytesOf(Amplitude);
+    memory.WaveFormIndex = WaveForm->currentIndex();
+    memory.LoopFlag = Loop->isChecked();
+}
+
+void TGenerator::RecallMemory(int slot) {
+    // A copy: the change handlers that the writes run may reach the slots themselves.
+    const MemoryRecord memory = Memories.at(static_cast<std::size_t>(slot - 1));
+    SignalType->SetActivePage(SignalType->indexOf(Sweep));
+    fInit->setText(TextOf(memory.StartFreqText));
+    fFinal->setText(TextOf(memory.EndFreqText));
+    Duration->setText(TextOf(memory.DurationText));
+    Amplitude->setText(TextOf(memory.AmplitudeText));
+    WaveForm->setCurrentIndex(memory.WaveFormIndex);
+    Loop->setChecked(memory.LoopFlag);
+}
+
+void TGenerator::Mem1Click() {
+    RecallMemory(1);
+}
+
+void TGenerator::Mem2Click() {
+    RecallMemory(2);
+}
+
+void TGenerator::Memory3Click() {
+    RecallMemory(3);
+}
+
+void TGenerator::Memory4Click() {
+    RecallMemory(4);
+}
+
+void TGenerator::StoreClick() {
+    StoreMemory(1);
+}
+
+void TGenerator::Store2Click() {
+    StoreMemory(2);
+}
+
+void TGenerator::Store3Click() {
+    StoreMemory(3);
+}
+
+void TGenerator::Store4Click() {
+    StoreMemory(4);
+}
+
+void TGenerator::SaveSweepSettingsAs1Click() {
+    StopTone();
+    if (SaveDialog2.Execute()) {
+        kelvaro::SavePresetFile(FileNameOf(SaveDialog2.FileName), Memories);
+    }
+}
+
+void TGenerator::LoadSweepSettings1Click() {
+    StopTone();
+    if (OpenDialog1.Execute()) {
+        LoadPresetFile(OpenDialog1.FileName);
+    }
+}
+
+void TGenerator::LoadPresetFile(const QString& path) {
+    Memories = kelvaro::LoadPresetFile(FileNameOf(path));
+}
+
+} // namespace kelvaro::ui

@@ -1,0 +1,133 @@
+// The script runner: a text file of tone, sweep, pause, delay, repeat and end lines, run from
+// its first line with the progress window shown.
+#include "Application.h"
+#include "Unit1.h"
+#include "Unit4.h"
+#include "signal/Conversions.h"
+#include "signal/Errors.h"
+#include "signal/ScriptLine.h"
+#include "signal/TextFile.h"
+#include "toolkit/MenuItem.h"
+#include "toolkit/MessageBox.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QThread>
+#include <algorithm>
+
+namespace kelvaro::ui {
+namespace {
+
+// One step of a delay.
+constexpr unsigned long kDelayStepMs = 100;
+constexpr std::int32_t kDelayStepsPerSecond = 10;
+// The longest delay whose count of steps fits in 32 bits; longer ones are taken as this.
+constexpr std::int32_t kLongestDelaySeconds = 214748364;
+
+QString TextOf(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The script's bytes, read at once: the file is open only within this call.
+std::vector<char> ReadScript(const QString& path) {
+    return ReadFileBytes(QFile::encodeName(path).toStdString());
+}
+
+// The steps a delay of this many seconds takes; 0 for none.
+std::int32_t DelaySteps(const std::string& argument) {
+    const std::int32_t seconds = std::min(StrictInteger(argument), kLongestDelaySeconds);
+    return seconds > 0 ? seconds * kDelayStepsPerSecond : 0;
+}
+
+} // namespace
+
+void TGenerator::BindScriptHandlers() {
+    BindMenuClick(RunScript1, [this] { RunScript1Click(); });
+}
+
+void TGenerator::RunScript1Click() {
+    StopTone();
+    if (OpenDialog2.Execute()) {
+        ExecuteScript(OpenDialog2.FileName);
+    }
+}
+
+void TGenerator::ExecuteScript(const QString& path) {
+    const bool savedLoop = Loop->isChecked();
+    setEnabled(false);
+    ScriptPopup->show();
+    // What the run restores at its end, whether it ends normally or by an error.
+    auto finish = [&] {
+        Loop->setChecked(savedLoop);
+        setEnabled(true);
+        ScriptPopup->hide();
+    };
+    try {
+        std::vector<char> script = ReadScript(path);
+        TextReader reader({script.data(), script.size()});
+        Tokens tokens;
+        int lineNumber = 0;
+        do {
+            const std::string line = reader.ReadLine();
+            ++lineNumber;
+            SplitScriptLine(line, tokens);
+            ScriptPopup->Label1->setText(QStringLiteral("Line %1: ").arg(lineNumber) +
+                                         TextOf(tokens[0]));
+            const std::string& command = tokens[0];
+            if (command == "tone") {
+                Loop->setChecked(false);
+                SignalType->SetActivePage(SignalType->indexOf(Constant));
+                fEdit->setText(TextOf(tokens[1]));
+                Duration->setText(TextOf(tokens[2]));
+                Amplitude->setText(TextOf(tokens[3]));
+                WaveForm->setCurrentIndex(StrictInteger(tokens[4]));
+                StartTone();
+            } else if (command == "sweep") {
+                Loop->setChecked(false);
+                SignalType->SetActivePage(SignalType->indexOf(Sweep));
+                fInit->setText(TextOf(tokens[1]));
+                fFinal->setText(TextOf(tokens[2]));
+                Duration->setText(TextOf(tokens[3]));
+                Amplitude->setText(TextOf(tokens[4]));
+                WaveForm->setCurrentIndex(StrictInteger(tokens[5]));
+                StartTone();
+            } else if (command == "pause") {
+                ShowMessage(QStringLiteral("Pause in script. Press OK to continue"));
+            } else if (command == "delay") {
+                SkipRequested = false;
+                // An argument that is no number fails after the first step, as every step
+                // converts it anew; one of 0 or less does not wait at all.
+                bool waits = true;
+                try {
+                    waits = DelaySteps(tokens[1]) > 0;
+                } catch (const ConvertError&) {
+                }
+                for (std::int32_t steps = 0; waits;) {
+                    QThread::msleep(kDelayStepMs);
+                    Application::ProcessMessages();
+                    ++steps;
+                    // Cancel hides the window: the delay ends with this step too.
+                    waits =
+                        !SkipRequested && ScriptPopup->isVisible() && steps < DelaySteps(tokens[1]);
+                }
+            } else if (command == "repeat") {
+                script = ReadScript(path);
+                reader = TextReader({script.data(), script.size()});
+                lineNumber = 0;
+                // A script that only repeats would otherwise never let Cancel be clicked.
+                Application::ProcessMessages();
+            } else if (command == "end") {
+                ScriptPopup->hide();
+            } else {
+                ShowMessage(QStringLiteral("Invalid command in line%1").arg(lineNumber));
+                ScriptPopup->hide();
+            }
+        } while (ScriptPopup->isVisible());
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+} // namespace kelvaro::ui
