@@ -48,6 +48,7 @@ TEST(Startup, WindowsExistHiddenBeforeTheLoopWhichShowsTheMainWindowUntilItClose
                    .arg(Generator->isVisible() || AboutBox->isVisible() || FreqPopup->isVisible() ||
                         ScriptPopup->isVisible());
         log << "wave form " + Generator->WaveForm->currentText();
+        log << QStringLiteral("icon %1").arg(!Generator->windowIcon().isNull());
         QTimer::singleShot(0, [&] {
             log << QStringLiteral("shown %1, focus on ON %2")
                        .arg(Generator->isVisible())
@@ -57,8 +58,8 @@ TEST(Startup, WindowsExistHiddenBeforeTheLoopWhichShowsTheMainWindowUntilItClose
         });
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(log,
-              QStringList({"windows 1", "visible 0", "wave form Sine", "shown 1, focus on ON 1"}));
+    EXPECT_EQ(log, QStringList({"windows 1", "visible 0", "wave form Sine", "icon 1",
+                                "shown 1, focus on ON 1"}));
     EXPECT_EQ(Generator, nullptr); // the application object destroyed the windows
     EXPECT_EQ(ui::ApplicationTitle(), QStringLiteral("Kelvaro"));
 }

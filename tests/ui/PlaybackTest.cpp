@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -106,6 +107,33 @@ TEST_F(PlaybackTest, LoopedToneReturnsAtOnceAndPlaysUntilOff) {
     QTest::keyClick(window->fEdit, Qt::Key_F5);
     ExpectStopped();
     EXPECT_GT(Played().size(), 88200 / 10);
+}
+
+// The button is painted as "Wait" and disabled while the signal is computed, without events.
+class PaintLog : public QObject {
+public:
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* button = static_cast<QPushButton*>(watched);
+            seen << button->text() + (button->isEnabled() ? "" : " disabled");
+        }
+        return false;
+    }
+};
+
+TEST_F(PlaybackTest, ButtonReadsWaitWhileTheSignalIsComputed) {
+    PaintLog paints;
+    window->OnButton->installEventFilter(&paints);
+    window->SignalType->SetActivePage(1);
+    window->Duration->setText(QStringLiteral("120"));
+    PressOn();
+    EXPECT_TRUE(paints.seen.contains(QStringLiteral("Wait disabled")))
+        << paints.seen.join(',').toStdString();
+    window->StopTone();
+    window->OnButton->removeEventFilter(&paints);
 }
 
 TEST_F(PlaybackTest, EnterInAnEditPressesOnAndF5StopsFromTheSameEdit) {
