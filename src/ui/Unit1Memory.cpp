@@ -59,7 +59,11 @@ void TGenerator::StoreMemory(int slot) {
 void TGenerator::RecallMemory(int slot) {
     // A copy: the change handlers that the writes run may reach the slots themselves.
     const MemoryRecord memory = Memories.at(static_cast<std::size_t>(slot - 1));
-    SignalType->SetActivePage(SignalType->indexOf(Sweep));
+    if (SignalType->currentWidget() != Sweep) {
+        SignalType->SetActivePage(SignalType->indexOf(Sweep));
+        // As when the user brings the page to the front: the slider window goes with Constant.
+        SignalTypeChange();
+    }
     fInit->setText(TextOf(memory.StartFreqText));
     fFinal->setText(TextOf(memory.EndFreqText));
     Duration->setText(TextOf(memory.DurationText));

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "UiTesting.h"
 #include "Unit1.h"
+#include "Unit3.h"
 #include "signal/PresetFile.h"
 
 #include <QAction>
@@ -224,6 +225,15 @@ TEST_F(MemoryTest, AFailedSaveShowsItsErrorAndLeavesNoPartialFile) {
     EXPECT_EQ(answerer.Boxes()[1].title, QStringLiteral("Kelvaro"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"taken.kvr"});
+}
+
+TEST_F(MemoryTest, RecallFromTheConstantPageHidesTheSliderWindowAsAPageSwitchDoes) {
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(FreqPopup->isVisible());
+    QTest::keyClick(window, Qt::Key_F2);
+    EXPECT_EQ(window->SignalType->currentWidget(), window->Sweep);
+    EXPECT_FALSE(FreqPopup->isVisible());
+    EXPECT_TRUE(window->FreqSlider1->isChecked());
 }
 
 TEST_F(MemoryTest, RecallWhileATonePlaysRetunesItOnTheSweepPage) {
