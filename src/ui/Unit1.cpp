@@ -2,7 +2,10 @@
 #include "Unit1.h"
 
 #include "Texts.h"
+#include "shell/FileTypes.h"
+#include "shell/SettingsKey.h"
 #include "toolkit/Dispatch.h"
+#include "toolkit/MessageBox.h"
 #include "toolkit/Shortcuts.h"
 #include "toolkit/UpDown.h"
 
@@ -14,9 +17,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <filesystem>
 
 namespace kelvaro::ui {
 namespace {
+
+// The running program's own file, as the system reports it; the desktop entry starts this file.
+std::string ProgramPath() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 // The captions drawn in 15-pixel black text.
 constexpr int kCaptionFontPixels = 15;
@@ -268,10 +277,15 @@ void TGenerator::FormCreate() {
     for (int slot = 1; slot <= static_cast<int>(Memories.size()); ++slot) {
         StoreMemory(slot);
     }
+    if (shell::OpenSettingsKey() == shell::SettingsKeyOpening::Reset) {
+        ShowMessage(QString::fromLatin1(shell::kSettingsResetMessage));
+    }
+    shell::RegisterFileTypes(ProgramPath());
 }
 
 void TGenerator::FormClose() {
     StopTone();
+    shell::CreateSettingsKey();
 }
 
 void TGenerator::Exit1Click() {
