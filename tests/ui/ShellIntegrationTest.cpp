@@ -60,6 +60,12 @@ TEST_F(ShellIntegration, FirstStartRegistersSilentlyAndClosingMakesTheSettingsFo
         QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
     EXPECT_TRUE(entry.contains(("\nExec=\"" + program + "\" %f\n").toUtf8())) << entry.data();
     EXPECT_TRUE(Read(Path("config/mimeapps.list")).contains("application/x-kelvaro-script"));
+    // An installed package carries the same texts; only its Exec names the installed program.
+    const QString packaging = QStringLiteral(KELVARO_PACKAGING_DIR);
+    EXPECT_EQ(Read(Path("data/mime/packages/kelvaro.xml")), Read(packaging + "/kelvaro.xml"));
+    QByteArray installed = Read(packaging + "/kelvaro.desktop");
+    installed.replace("\nExec=kelvaro %f\n", ("\nExec=\"" + program + "\" %f\n").toUtf8());
+    EXPECT_EQ(entry, installed);
     EXPECT_FALSE(QFileInfo::exists(Path("config/KVR")));
 
     // Closing the window would also post the quit request, which a test program without its
