@@ -11,7 +11,8 @@
 #include "toolkit/MessageBox.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -85,12 +86,13 @@ TEST(Startup, ErrorBeforeTheLoopIsShownAsApplicationErrorAndEndsWithStatusOne) {
 TEST(Startup, CloseInsideTheWaitIsKeptUntilTheWaitingHandlerReturns) {
     Watchdog watchdog;
     QStringList log;
-    QElapsedTimer clock;
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("played.raw"));
+    qputenv("KELVARO_AUDIO_RECORD", record.toLocal8Bit());
     const int code = RunProgram([&] {
         Generator->Loop->setChecked(false);
         Generator->Duration->setText(QStringLiteral("5"));
         QTimer::singleShot(50, [&] {
-            clock.start();
             QTest::mouseClick(Generator->OnButton, Qt::LeftButton);
             log << QStringLiteral("wait returned, playing %1").arg(Generator->Playing);
         });
@@ -100,8 +102,11 @@ TEST(Startup, CloseInsideTheWaitIsKeptUntilTheWaitingHandlerReturns) {
         });
     });
     EXPECT_EQ(code, 0);
+    qunsetenv("KELVARO_AUDIO_RECORD");
     EXPECT_EQ(log, QStringList({"closed", "wait returned, playing 0"}));
-    EXPECT_LT(clock.elapsed(), 2500);
+    // The close ended the tone: the device took some, but not its five seconds, of samples.
+    EXPECT_GT(QFileInfo(record).size(), 0);
+    EXPECT_LT(QFileInfo(record).size(), 5 * 88200);
 }
 
 TEST(Startup, CtrlXInAnEditStopsTheToneAndEndsTheProgramWithoutCutting) {
