@@ -19,40 +19,13 @@
 namespace kelvaro::ui {
 namespace {
 
-using testing::BoxAnswerer;
-using testing::ScriptedFileDialogs;
-
-class ExportTest : public ::testing::Test {
+class ExportTest : public testing::MainWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        window = Generator;
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
-    QString PathOf(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
-    static QByteArray Read(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
-    static void Write(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     // Saves through the menu command into the given name.
     void Export(const QString& name) {
         dialogs.Answer(name);
         window->SaveWaveFile1->trigger();
     }
-
-    QTemporaryDir folder;
-    BoxAnswerer answerer;
-    ScriptedFileDialogs dialogs;
-    std::unique_ptr<Application> application;
-    TGenerator* window = nullptr;
 };
 
 TEST_F(ExportTest, WritesExactlyTheSignalOfTheActiveMode) {

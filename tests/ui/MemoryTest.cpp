@@ -17,9 +17,6 @@
 namespace kelvaro::ui {
 namespace {
 
-using testing::BoxAnswerer;
-using testing::ScriptedFileDialogs;
-
 // The sweep settings of one slot as the controls show them.
 struct Controls {
     QString start, end, duration, amplitude;
@@ -35,26 +32,8 @@ void PrintTo(const Controls& c, std::ostream* out) {
          << ", " << c.loop << '}';
 }
 
-class MemoryTest : public ::testing::Test {
+class MemoryTest : public testing::MainWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        window = Generator;
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
-    QString PathOf(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
-    static QByteArray Read(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
-    static void Write(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     void Set(const Controls& c) {
         window->fInit->setText(c.start);
         window->fFinal->setText(c.end);
@@ -88,12 +67,6 @@ protected:
         }
         return texts;
     }
-
-    QTemporaryDir folder;
-    BoxAnswerer answerer;
-    ScriptedFileDialogs dialogs;
-    std::unique_ptr<Application> application;
-    TGenerator* window = nullptr;
 };
 
 const QByteArray kStartupFile = QByteArray("100\r\n10000\r\n3\r\n0\r\n0\r\n-1\r\n").repeated(4);

@@ -18,9 +18,6 @@
 namespace kelvaro::ui {
 namespace {
 
-using testing::BoxAnswerer;
-using testing::ScriptedFileDialogs;
-
 // Watches the run from inside its waits: keeps every text the progress label showed and lets the
 // test act on what it sees. Ends a run that goes on far longer than any case needs.
 class RunWatcher {
@@ -67,16 +64,8 @@ private:
     bool gaveUp_ = false;
 };
 
-class ScriptTest : public ::testing::Test {
+class ScriptTest : public testing::MainWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        window = Generator;
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
     QString Write(const QByteArray& script) {
         const QString path = folder.filePath(QStringLiteral("script.kvs"));
         QFile file(path);
@@ -103,12 +92,6 @@ protected:
         EXPECT_FALSE(ScriptPopup->isVisible());
         EXPECT_FALSE(window->Playing);
     }
-
-    QTemporaryDir folder;
-    BoxAnswerer answerer;
-    ScriptedFileDialogs dialogs;
-    std::unique_ptr<Application> application;
-    TGenerator* window = nullptr;
 };
 
 TEST_F(ScriptTest, RunsToneSweepDelayPauseAndRepeatWithNextAndCancel) {

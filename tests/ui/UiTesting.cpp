@@ -1,8 +1,13 @@
 #include "UiTesting.h"
 
+#include "Application.h"
+#include "Unit1.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
+#include <QTest>
 
 namespace kelvaro::ui::testing {
 
@@ -42,6 +47,30 @@ std::optional<QString> ScriptedFileDialogs::Run(const FileDialog& dialog) {
         return std::nullopt;
     }
     return answer;
+}
+
+void MainWindowTest::SetUp() {
+    ASSERT_TRUE(folder.isValid());
+    application = std::make_unique<Application>();
+    application->CreateForms();
+    window = Generator;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+QString MainWindowTest::PathOf(const char* name) const {
+    return folder.filePath(QString::fromLatin1(name));
+}
+
+QByteArray MainWindowTest::Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void MainWindowTest::Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
 }
 
 } // namespace kelvaro::ui::testing

@@ -2,13 +2,22 @@
 
 #include "toolkit/FileDialog.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
+#include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
+
+namespace kelvaro::ui {
+class Application;
+class TGenerator;
+} // namespace kelvaro::ui
 
 namespace kelvaro::ui::testing {
 
@@ -51,6 +60,23 @@ private:
 // Processes events until the condition holds or the time runs out; returns the condition.
 template <class Condition>
 bool WaitFor(Condition condition, int timeoutMs = 5000);
+
+// A fixture with the four windows created and the main window shown and active, message boxes
+// answered, file dialogs scripted, and a temporary folder for the files a case reads and writes.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    QString PathOf(const char* name) const;
+    static QByteArray Read(const QString& path); // "(missing)" when it cannot be read
+    static void Write(const QString& path, const QByteArray& bytes);
+
+    QTemporaryDir folder;
+    BoxAnswerer answerer;
+    ScriptedFileDialogs dialogs;
+    std::unique_ptr<Application> application;
+    TGenerator* window = nullptr;
+};
 
 } // namespace kelvaro::ui::testing
 
