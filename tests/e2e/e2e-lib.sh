@@ -1,0 +1,89 @@
+# Sourced by the end-to-end tests: a private X server, temporary home and XDG folders, and the
+# programs started under them, each ended by its pid when the test ends, however it ends.
+# The test's environment names the programs: KELVARO_E2E_PROGRAM (kelvaro), KELVARO_E2E_RENDER
+# (kelvaro-render), KELVARO_E2E_SAME_SOUND; KELVARO_TEST_SOUND_SERVER the sound server's folder.
+set -euo pipefail
+
+e2e_pids=()
+e2e_dir=$(mktemp -d "${TMPDIR:-/tmp}/kelvaro-e2e.XXXXXX")
+
+e2e_cleanup() {
+    local pid
+    for pid in "${e2e_pids[@]}"; do
+        kill "$pid" 2>/dev/null || continue
+        for _ in $(seq 30); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$e2e_dir"
+}
+trap e2e_cleanup EXIT
+trap 'exit 124' TERM INT
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Starts a command in the background and keeps its pid for the clean-up; the pid is in e2e_pid.
+e2e_start() {
+    "$@" &
+    e2e_pid=$!
+    e2e_pids+=("$e2e_pid")
+}
+
+# Waits at most SECONDS for the process PID to end and sets e2e_status to its exit status.
+e2e_wait_exit() {
+    local pid=$1 seconds=$2
+    for _ in $(seq $((seconds * 10))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && e2e_fail "process $pid still runs after $seconds s"
+    e2e_status=0
+    wait "$pid" || e2e_status=$?
+}
+
+# Prints the id of the first window whose title matches the regular expression, waiting for it
+# at most 30 s.
+e2e_window() {
+    timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1 ||
+        e2e_fail "no window named '$1'"
+}
+
+# Gives the keyboard focus to WINDOW and sends it the keys that follow.
+e2e_keys() {
+    local window=$1
+    shift
+    timeout 10 xdotool windowfocus --sync "$window" || e2e_fail "cannot focus window $window"
+    xdotool key --clearmodifiers --delay 50 "$@"
+}
+
+# Each test has its own home, XDG folders and X server (at 120 dpi, on the first free display).
+export HOME=$e2e_dir/home XDG_CONFIG_HOME=$e2e_dir/config XDG_DATA_HOME=$e2e_dir/data
+export XDG_DATA_DIRS=$e2e_dir/system-data XDG_RUNTIME_DIR=$e2e_dir/runtime
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_DATA_DIRS" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb QT_FONT_DPI=120
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
+
+e2e_start Xvfb -displayfd 3 -dpi 120 -screen 0 1024x768x24 -nolisten tcp \
+    3>"$e2e_dir/display" 2>"$e2e_dir/xvfb.log"
+for _ in $(seq 100); do
+    [ -s "$e2e_dir/display" ] && break
+    sleep 0.1
+done
+[ -s "$e2e_dir/display" ] || e2e_fail "Xvfb did not start: $(cat "$e2e_dir/xvfb.log")"
+export DISPLAY=:$(head -n 1 "$e2e_dir/display")
+
+# Points the sound clients at the test's sound server; without one, the program plays on the
+# silent null device.
+if [ -n "${KELVARO_TEST_SOUND_SERVER:-}" ]; then
+    export PULSE_SERVER=unix:$KELVARO_TEST_SOUND_SERVER/runtime/pulse/native
+    export PULSE_COOKIE=$KELVARO_TEST_SOUND_SERVER/home/.config/pulse/cookie
+else
+    export KELVARO_AUDIO=null
+fi
