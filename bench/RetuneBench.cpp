@@ -13,6 +13,7 @@
 // after it in the same read, so the times include parec's delivery delay (a few ms at most).
 
 #include "Application.h"
+#include "SinkCapture.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "signal/FrequencyScale.h"
@@ -26,57 +27,26 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <span>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using kelvaro::bench::Clock;
 using namespace std::chrono_literals;
 using Samples = std::vector<std::int16_t>;
 
 constexpr double kSampleRate = 44100.0;
 
-// Reads the monitor continuously and keeps every sample with the time it arrived.
+// Keeps every sample the sink's monitor heard, with the time it arrived.
 class TimedMonitor {
 public:
-    TimedMonitor() {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) {
-            std::abort();
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::dup2(pipeFds[1], 1);
-            ::close(pipeFds[0]);
-            const char* const argv[] = {"/usr/bin/parec",   "--device=kvnull.monitor",
-                                        "--format=s16le",   "--rate=44100",
-                                        "--channels=1",     "--raw",
-                                        "--latency-msec=1", nullptr};
-            ::execv(argv[0], const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);
-        fd_ = pipeFds[0];
-        reader_ = std::thread([this] { ReadLoop(); });
-    }
-    ~TimedMonitor() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        reader_.join();
-        ::close(fd_);
-    }
+    TimedMonitor() : reader_([this](auto samples, auto arrived) { Heard(samples, arrived); }) {}
 
     // Forgets what arrived so far.
     void Clear() {
@@ -105,26 +75,16 @@ private:
         Clock::time_point arrived;
     };
 
-    void ReadLoop() {
-        std::int16_t buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got <= 0) {
-                return;
-            }
-            const auto arrived = Clock::now();
-            std::lock_guard lock(mutex_);
-            samples_.insert(samples_.end(), buffer, buffer + got / 2);
-            reads_.push_back({samples_.size(), arrived});
-        }
+    void Heard(std::span<const std::int16_t> samples, Clock::time_point arrived) {
+        std::lock_guard lock(mutex_);
+        samples_.insert(samples_.end(), samples.begin(), samples.end());
+        reads_.push_back({samples_.size(), arrived});
     }
 
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::thread reader_;
     std::mutex mutex_;
     Samples samples_;
     std::vector<Read> reads_;
+    kelvaro::bench::SinkMonitor reader_; // last: it reads until it is destroyed
 };
 
 TimedMonitor* monitor = nullptr;
@@ -268,18 +228,11 @@ BENCHMARK(SliderRetuneOfALoopingTone)
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path server =
-        fs::temp_directory_path() / ("kelvaro-retune-" + std::to_string(::getpid()));
-    const std::string script =
-        (fs::path(__FILE__).parent_path().parent_path() / "tests/audio/sound-server.sh").string();
-    if (std::system((script + " start " + server.string()).c_str()) != 0) {
+    kelvaro::bench::PrivateSoundServer server("kelvaro-retune");
+    if (!server.Started()) {
         return 1;
     }
-    ::setenv("XDG_RUNTIME_DIR", (server / "runtime").c_str(), 1);
-    ::setenv("HOME", (server / "home").c_str(), 1);
-    ::unsetenv("KELVARO_AUDIO");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int status = 0;
     {
         QApplication application(argc, argv);
         benchmark::Initialize(&argc, argv);
@@ -294,7 +247,5 @@ int main(int argc, char** argv) {
         benchmark::Shutdown();
         kelvaro::ui::Generator->StopTone();
     }
-    status = std::system((script + " stop " + server.string()).c_str());
-    fs::remove_all(server);
-    return status == 0 ? 0 : 1;
+    return server.Stop() ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // The monitor is read by parec; a sample's time is its arrival less the samples after it in
 // the same read, so the figures include parec's own delivery delay (a few ms at most).
 
+#include "SinkCapture.h"
 #include "audio/WaveOut.h"
 #include "signal/Synthesis.h"
 
@@ -11,51 +12,19 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <span>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using kelvaro::bench::Clock;
 using namespace std::chrono_literals;
 
-// Reads the monitor continuously and keeps the times of the first and last sound it heard.
+// Keeps the times of the first and last sound the sink's monitor heard.
 class Monitor {
 public:
-    Monitor() {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) {
-            std::abort();
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::dup2(pipeFds[1], 1);
-            ::close(pipeFds[0]);
-            const char* const argv[] = {"/usr/bin/parec",   "--device=kvnull.monitor",
-                                        "--format=s16le",   "--rate=44100",
-                                        "--channels=1",     "--raw",
-                                        "--latency-msec=1", nullptr};
-            ::execv(argv[0], const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);
-        fd_ = pipeFds[0];
-        reader_ = std::thread([this] { ReadLoop(); });
-    }
-    ~Monitor() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        reader_.join();
-        ::close(fd_);
-    }
+    Monitor() : reader_([this](auto samples, auto arrived) { Heard(samples, arrived); }) {}
 
     void Clear() {
         std::lock_guard lock(mutex_);
@@ -72,36 +41,26 @@ public:
     }
 
 private:
-    void ReadLoop() {
-        std::int16_t samples[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd_, samples, sizeof samples);
-            if (got <= 0) {
-                return;
-            }
-            const auto arrived = Clock::now();
-            const std::size_t count = static_cast<std::size_t>(got) / 2;
-            const auto timeOf = [&](std::size_t i) {
-                return arrived - std::chrono::microseconds((count - 1 - i) * 1'000'000 / 44100);
-            };
-            std::lock_guard lock(mutex_);
-            for (std::size_t i = 0; i < count; ++i) {
-                if (samples[i] != 0) {
-                    if (!first_) {
-                        first_ = timeOf(i);
-                    }
-                    last_ = timeOf(i);
+    void Heard(std::span<const std::int16_t> samples, Clock::time_point arrived) {
+        const auto timeOf = [&](std::size_t i) {
+            return arrived -
+                   std::chrono::microseconds((samples.size() - 1 - i) * 1'000'000 / 44100);
+        };
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (samples[i] != 0) {
+                if (!first_) {
+                    first_ = timeOf(i);
                 }
+                last_ = timeOf(i);
             }
         }
     }
 
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::thread reader_;
     std::mutex mutex_;
     std::optional<Clock::time_point> first_;
     std::optional<Clock::time_point> last_;
+    kelvaro::bench::SinkMonitor reader_; // last: it reads until it is destroyed
 };
 
 struct Tone {
@@ -180,17 +139,10 @@ BENCHMARK(ResetToSilence)
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path server =
-        fs::temp_directory_path() / ("kelvaro-bench-" + std::to_string(::getpid()));
-    const std::string script =
-        (fs::path(__FILE__).parent_path().parent_path() / "tests/audio/sound-server.sh").string();
-    if (std::system((script + " start " + server.string()).c_str()) != 0) {
+    kelvaro::bench::PrivateSoundServer server("kelvaro-bench");
+    if (!server.Started()) {
         return 1;
     }
-    ::setenv("XDG_RUNTIME_DIR", (server / "runtime").c_str(), 1);
-    ::setenv("HOME", (server / "home").c_str(), 1);
-    ::unsetenv("KELVARO_AUDIO");
-    int status = 0;
     {
         QCoreApplication application(argc, argv);
         benchmark::Initialize(&argc, argv);
@@ -200,7 +152,5 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    status = std::system((script + " stop " + server.string()).c_str());
-    fs::remove_all(server);
-    return status == 0 ? 0 : 1;
+    return server.Stop() ? 0 : 1;
 }
