@@ -87,3 +87,10 @@ if [ -n "${KELVARO_TEST_SOUND_SERVER:-}" ]; then
 else
     export KELVARO_AUDIO=null
 fi
+
+# In the sanitizer build a finding ends the program with 86, never with a status a test expects;
+# the D-Bus library's own leak is left out.
+e2e_sanitizer_options="exitcode=86"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$e2e_sanitizer_options"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$e2e_sanitizer_options"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "${BASH_SOURCE[0]}")/lsan.supp"
