@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end tests: a private X server, temporary home and XDG folders, and the
 # programs started under them, each ended by its pid when the test ends, however it ends.
 # The test's environment names the programs: KELVARO_E2E_PROGRAM (kelvaro), KELVARO_E2E_RENDER
@@ -36,6 +37,7 @@ e2e_start() {
 }
 
 # Waits at most SECONDS for the process PID to end and sets e2e_status to its exit status.
+# shellcheck disable=SC2034 # e2e_status is for the tests that source this file
 e2e_wait_exit() {
     local pid=$1 seconds=$2
     for _ in $(seq $((seconds * 10))); do
@@ -77,7 +79,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$e2e_dir/display" ] || e2e_fail "Xvfb did not start: $(cat "$e2e_dir/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$e2e_dir/display")
+DISPLAY=:$(head -n 1 "$e2e_dir/display")
+export DISPLAY
 
 # Points the sound clients at the test's sound server; without one, the program plays on the
 # silent null device.
@@ -93,4 +96,5 @@ fi
 e2e_sanitizer_options="exitcode=86"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$e2e_sanitizer_options"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$e2e_sanitizer_options"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "${BASH_SOURCE[0]}")/lsan.supp"
+e2e_suppressions=$(dirname "${BASH_SOURCE[0]}")/lsan.supp
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$e2e_suppressions"
