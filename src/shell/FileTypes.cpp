@@ -142,6 +142,15 @@ std::string QuoteExecProgram(const std::string& path) {
     if (path.find_first_of("\r\n") != std::string::npos) {
         throw RegistryError("");
     }
+    // Quoted only when it holds a reserved character: the simple parsers of some desktops'
+    // openers take a plain path but no quotes.
+    if (path.find_first_of(" \t\"'\\><~|&;$*?#()`") == std::string::npos) {
+        std::string plain;
+        for (const char c : path) {
+            plain += c == '%' ? std::string("%%") : std::string(1, c);
+        }
+        return plain;
+    }
     std::string quoted = "\"";
     for (const char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') {

@@ -18,7 +18,8 @@ bool IsScriptTypeRegistered();
 // stay done.
 void RegisterFileTypes(const std::string& programPath);
 
-// The Exec line's program, quoted by the rules of desktop entries so that any path works.
+// The Exec line's program, quoted by the rules of desktop entries when it holds a reserved
+// character, so that any path works.
 std::string QuoteExecProgram(const std::string& path);
 
 } // namespace kelvaro::shell

@@ -138,12 +138,13 @@ TEST_F(Shell, ARegistrationThatCannotBeWrittenRaisesAndKeepsWhatWasDone) {
 }
 
 TEST(ExecQuoting, AnyPathSurvivesTheDesktopEntryRules) {
-    EXPECT_EQ(QuoteExecProgram("/usr/bin/kelvaro"), "\"/usr/bin/kelvaro\"");
+    EXPECT_EQ(QuoteExecProgram("/usr/bin/kelvaro"), "/usr/bin/kelvaro");
+    EXPECT_EQ(QuoteExecProgram("/opt/100%/kelvaro"), "/opt/100%%/kelvaro");
     EXPECT_EQ(QuoteExecProgram("/a b/c"), "\"/a b/c\"");
     EXPECT_EQ(QuoteExecProgram("/a\"b"), "\"/a\\\\\"b\"");
     EXPECT_EQ(QuoteExecProgram("/$x`y"), "\"/\\\\$x\\\\`y\"");
     EXPECT_EQ(QuoteExecProgram("/a\\b"), "\"/a\\\\\\\\b\"");
-    EXPECT_EQ(QuoteExecProgram("/100%"), "\"/100%%\"");
+    EXPECT_EQ(QuoteExecProgram("/100% x"), "\"/100%% x\"");
     EXPECT_THROW(QuoteExecProgram("/a\nb"), RegistryError);
 }
 

@@ -4,6 +4,7 @@
 #include "UiTesting.h"
 #include "Unit1.h"
 #include "Unit4.h"
+#include "shell/FileTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,15 +57,18 @@ TEST_F(ShellIntegration, FirstStartRegistersSilentlyAndClosingMakesTheSettingsFo
     EXPECT_TRUE(Start().empty());
     EXPECT_TRUE(QFileInfo::exists(Path("data/mime/packages/kelvaro.xml")));
     const QByteArray entry = Read(Path("data/applications/kelvaro.desktop"));
-    const QString program =
-        QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
-    EXPECT_TRUE(entry.contains(("\nExec=\"" + program + "\" %f\n").toUtf8())) << entry.data();
+    // The entry starts this program, by the quoting rules of desktop entries.
+    const QByteArray exec = QByteArray::fromStdString(
+        "\nExec=" +
+        shell::QuoteExecProgram(std::filesystem::read_symlink("/proc/self/exe").string()) +
+        " %f\n");
+    EXPECT_TRUE(entry.contains(exec)) << entry.data();
     EXPECT_TRUE(Read(Path("config/mimeapps.list")).contains("application/x-kelvaro-script"));
     // An installed package carries the same texts; only its Exec names the installed program.
     const QString packaging = QStringLiteral(KELVARO_PACKAGING_DIR);
     EXPECT_EQ(Read(Path("data/mime/packages/kelvaro.xml")), Read(packaging + "/kelvaro.xml"));
     QByteArray installed = Read(packaging + "/kelvaro.desktop");
-    installed.replace("\nExec=kelvaro %f\n", ("\nExec=\"" + program + "\" %f\n").toUtf8());
+    installed.replace("\nExec=kelvaro %f\n", exec);
     EXPECT_EQ(entry, installed);
     EXPECT_FALSE(QFileInfo::exists(Path("config/KVR")));
 
