@@ -17,14 +17,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <filesystem>
 
 namespace kelvaro::ui {
 namespace {
 
 // The running program's own file, as the system reports it; the desktop entry starts this file.
 std::string ProgramPath() {
-    return std::filesystem::read_symlink("/proc/self/exe").string();
+    return QCoreApplication::applicationFilePath().toStdString();
 }
 
 // The captions drawn in 15-pixel black text.
