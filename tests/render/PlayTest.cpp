@@ -1,18 +1,15 @@
 // kelvaro-render --play and --list-devices as a user runs them: on the null device (its record
 // compared with the rendered signal) and on private sound servers that go away.
 
+#include "RenderProcess.h"
 #include "signal/Synthesis.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <optional>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,22 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Synthesized(const ToneSettings& settings) {
-    SignalStream stream;
-    SynthesizeTone(ReadToneRequest(settings), stream);
-    return {stream.Bytes().begin(), stream.Bytes().end()};
-}
+using render_testing::Outcome;
+using render_testing::ReadFile;
+using render_testing::Synthesized;
 
 std::string Repeated(const std::string& block, int times) {
     std::string all;
@@ -65,34 +49,8 @@ protected:
     // been started, then the program is waited for.
     Outcome Run(std::vector<std::string> arguments, std::vector<std::string> environment,
                 const std::function<void(pid_t)>& whilePlaying = {}) {
-        arguments.insert(arguments.begin(), KELVARO_RENDER_PATH);
-        const std::string out = (folder_ / "stdout").string();
-        const std::string err = (folder_ / "stderr").string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            for (auto& setting : environment) {
-                ::putenv(setting.data());
-            }
-            std::vector<char*> argv;
-            for (auto& argument : arguments) {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) {
-                ::_exit(127);
-            }
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        EXPECT_GT(pid, 0);
-        if (whilePlaying) {
-            whilePlaying(pid);
-        }
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+        return render_testing::RunRender(folder_, std::move(arguments), std::move(environment),
+                                         whilePlaying);
     }
 
     std::vector<std::string> NullDevice() const {

@@ -1,34 +1,21 @@
 // The renderer as a user runs it: the built program, its files, its messages and exit codes.
 
+#include "RenderProcess.h"
 #include "signal/Synthesis.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace kelvaro {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using render_testing::Outcome;
+using render_testing::ReadFile;
+using render_testing::Synthesized;
 
 class Render : public testing::Test {
 protected:
@@ -40,39 +27,10 @@ protected:
     void TearDown() override { fs::remove_all(folder_); }
 
     Outcome Start(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), KELVARO_RENDER_PATH);
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        const std::string out = (folder_ / "stdout").string();
-        const std::string err = (folder_ / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = 0;
-        Outcome run;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadFile(out);
-        run.err = ReadFile(err);
-        return run;
+        return render_testing::RunRender(folder_, std::move(arguments));
     }
 
     std::string Output() const { return (folder_ / "out.pcm").string(); }
-
-    static std::string Synthesized(const ToneSettings& settings) {
-        SignalStream stream;
-        SynthesizeTone(ReadToneRequest(settings), stream);
-        return {stream.Bytes().begin(), stream.Bytes().end()};
-    }
 
     fs::path folder_;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+// Running the built kelvaro-render as a user does, for the renderer's tests.
+
+#include "signal/ToneRequest.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kelvaro::render_testing {
+
+struct Outcome {
+    int status = -1; // the exit status, -1 when the program did not exit by itself
+    std::string out;
+    std::string err;
+};
+
+// Runs kelvaro-render with `arguments` and the `environment` settings (NAME=VALUE) added, its
+// output streams kept in files of `folder`; `whileRunning` runs once it has been started, then
+// the program is waited for.
+Outcome RunRender(const std::filesystem::path& folder, std::vector<std::string> arguments,
+                  std::vector<std::string> environment = {},
+                  const std::function<void(pid_t)>& whileRunning = {});
+
+std::string ReadFile(const std::filesystem::path& path);
+
+// The bytes the synthesis gives for the settings, as the window would read them.
+std::string Synthesized(const ToneSettings& settings);
+
+} // namespace kelvaro::render_testing
