@@ -4,6 +4,7 @@
 
 #include "signal/FastSynthesis.h"
 
+#include "BufferCase.h"
 #include "signal/Errors.h"
 #include "signal/FastSine.h"
 #include "signal/OrderedChunks.h"
@@ -41,29 +42,6 @@ std::vector<std::int16_t> PlainSamples(const ToneRequest& request) {
         });
     }
     return samples;
-}
-
-struct BufferCase {
-    const char* name;
-    int wave;
-    std::int32_t seconds; // 0: a constant tone of one second
-    std::int32_t start;
-    std::int32_t end;
-    const char* level;
-};
-
-void PrintTo(const BufferCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-ToneRequest RequestOf(const BufferCase& c) {
-    ToneRequest request;
-    request.SampleCount = (c.seconds == 0 ? 1 : c.seconds) * kSampleRate;
-    request.StartFrequency = c.start;
-    request.FrequencySpan = c.seconds == 0 ? 0 : c.end - c.start;
-    request.LinearAmplitude = LinearAmplitudeOf(c.level);
-    request.WaveIndex = c.wave;
-    return request;
 }
 
 class FastBuffers : public testing::TestWithParam<BufferCase> {};

@@ -5,6 +5,7 @@
 
 #include "Reference.h"
 
+#include "BufferCase.h"
 #include "signal/Synthesis.h"
 
 #include <cmath>
@@ -32,29 +33,11 @@ TEST(Reference, LinearAmplitudes) {
     }
 }
 
-struct BufferCase {
-    const char* name;
-    int wave;
-    std::int32_t seconds; // 0: a constant tone of one second
-    std::int32_t start;
-    std::int32_t end;
-    const char* level;
-};
-
-void PrintTo(const BufferCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class ReferenceBuffers : public testing::TestWithParam<BufferCase> {};
 
 TEST_P(ReferenceBuffers, EverySampleAgrees) {
     const BufferCase& c = GetParam();
-    ToneRequest request;
-    request.SampleCount = (c.seconds == 0 ? 1 : c.seconds) * kSampleRate;
-    request.StartFrequency = c.start;
-    request.FrequencySpan = c.seconds == 0 ? 0 : c.end - c.start;
-    request.LinearAmplitude = LinearAmplitudeOf(c.level);
-    request.WaveIndex = c.wave;
+    const ToneRequest request = RequestOf(c);
 
     SignalStream stream;
     SynthesizeTone(request, stream);
