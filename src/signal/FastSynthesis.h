@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FastSine.h"
+#include "SampleKernel.h"
 #include "ToneRequest.h"
 
 #include <cstddef>
@@ -15,8 +15,10 @@ namespace kelvaro {
 // as a Float48) to the same result, and from the extended-precision steps otherwise.
 class SampleGenerator {
 public:
-    // The request's wave index must be 0, 1 or 2.
-    explicit SampleGenerator(const ToneRequest& request);
+    // The request's wave index must be 0, 1 or 2. The estimator defaults to the best one for
+    // this processor; any gives the same samples.
+    explicit SampleGenerator(const ToneRequest& request,
+                             kernel::BlockEstimator estimator = kernel::ChooseEstimator());
 
     // How many samples took extended-precision steps: all of them (whole), or some of the
     // triangle's after its estimate had come near a Float48 rounding boundary (partial).
@@ -30,26 +32,14 @@ public:
     Fallbacks Generate(std::int32_t first, std::span<std::int16_t> out, std::size_t& written) const;
 
 private:
-    template <int Wave>
-    Fallbacks GenerateWave(std::int32_t first, std::span<std::int16_t> out,
-                           std::size_t& written) const;
-    // Each gives the sample from the estimate, or false when the extended steps must decide.
-    bool SineSample(const fast::AngleEstimate& angle, std::int16_t& sample) const;
-    bool SquareSample(const fast::AngleEstimate& angle, std::int16_t& sample) const;
-    // stored is the triangle's Float48 phase, angle its estimate; y and t are the stored sine
-    // and the stored value where the estimates decided them (sineKnown, valueKnown).
-    bool TriangleSample(const fast::AngleEstimate& angle, fast::ExtendedBits stored, bool sineKnown,
-                        bool valueKnown, double y, double t, std::int16_t& sample,
-                        bool& extendedSteps) const;
+    // The triangle's sample from its own extended steps where the estimates left its stored
+    // sine or its stored value open.
+    std::int16_t TriangleSample(const kernel::Block& block, std::size_t i) const;
 
     ToneRequest request_;
     long double fullScale_;
-    double fullScaleEstimate_;
-    std::int16_t squareHigh_;
-    std::int16_t squareLow_;
-    bool constantFrequency_;
-    long double constantAngularFrequency_;
-    bool integerPhases_;
+    kernel::Constants constants_;
+    kernel::BlockEstimator estimator_;
 };
 
 } // namespace kelvaro

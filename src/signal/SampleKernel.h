@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ExactArithmetic.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvaro::kernel {
+
+// Samples go through in blocks: each step of the synthesis runs over a whole block at a time,
+// in loops of independent iterations that compile to vector instructions.
+inline constexpr std::size_t kBlock = 256;
+
+enum Wave : std::int32_t { kSine = 0, kSquare = 1, kTriangle = 2 };
+
+// What a block needs of the request, in double precision; every value here is exact where it
+// stands for an extended or Float48 one.
+struct Constants {
+    Wave wave = kSine;
+    bool sweep = false;
+    double angularFrequency = 0;            // w of a constant tone (a Float48 value)
+    exact::Pair<double> frequencySlope{};   // span / 2N, to within 2^-106 relative
+    double startFrequency = 0;              // f0
+    exact::Pair<double> twoPi{};            // the extended 2 pi of the synthesis, exactly
+    exact::Pair<double> secondsPerSample{}; // the extended 1/44100 of the synthesis, exactly
+    double fullScale = 0;                   // the extended amplitude times full scale, rounded
+    double squareHigh = 0;                  // the square's samples
+    double squareLow = 0;
+};
+
+// How a sample of the block came out.
+enum Outcome : std::uint8_t {
+    kDecided = 0,   // samples[i] is the sample
+    kTriangleSteps, // phase and frequency known; the triangle's own extended steps decide
+    kExtendedSteps, // the sample needs the whole extended-precision path
+};
+
+struct Block {
+    std::int16_t samples[kBlock];
+    Outcome outcomes[kBlock];
+    // For kTriangleSteps: the stored phase, the estimate of its sine with the folded angle and
+    // its cosine, and the stored sine where the estimate decided it (sineKnown).
+    double phases[kBlock];
+    double sines[kBlock];
+    double angles[kBlock];
+    double cosines[kBlock];
+    double storedSines[kBlock];
+    bool sineKnown[kBlock];
+};
+
+// Estimates samples first ... first + kBlock - 1 (numbered from 1; those beyond the buffer are
+// computed and ignored). One definition per instruction set; the results are the same.
+using BlockEstimator = void (*)(const Constants& constants, std::int32_t first, Block& block);
+
+namespace generic {
+void EstimateBlock(const Constants& constants, std::int32_t first, Block& block);
+}
+#if defined(__x86_64__)
+namespace avx2 {
+void EstimateBlock(const Constants& constants, std::int32_t first, Block& block);
+}
+#endif
+
+// The definition for this processor.
+BlockEstimator ChooseEstimator();
+
+} // namespace kelvaro::kernel

@@ -1,0 +1,158 @@
+#pragma once
+
+// The sine of a phase given as a double-double, estimated in double precision with a proven
+// bound, and the triangle's arcsine from it: branch-free arithmetic on a double or on a vector
+// of doubles; see ExactArithmetic.h for the compilation this needs.
+
+#include "ExactArithmetic.h"
+
+#include <cmath>
+
+namespace kelvaro::exact {
+
+// The largest phase the reduction below takes; larger ones go the extended-precision way.
+inline constexpr double kLargestPhase = 0x1p44;
+
+// How far an estimate `sine` of the sine of a phase hi + lo may lie from the sine of that phase
+// computed by sinl: |sine - sinl(hi + lo)| <= kSineRelativeError |sine| + kSineAbsoluteError.
+// The argument, with u = 2^-53:
+// - Reduction to r = hi + lo - k pi/2, k the integer nearest to hi times 2/pi rounded, so that
+//   |k - hi 2/pi| <= 1/2 + 2^-8.4 and |r| <= 0.8 for |hi| <= 2^44. pi/2 is taken as
+//   P1 + P2 + P3, three doubles, and k P1 and k P2 are split exactly by TwoProduct. hi - (k P1)
+//   rounded is exact: for |hi| >= 1 both are multiples of 2^-52 and their difference is under 1;
+//   below, k is 0 or +-1 and the difference lies in [1/2, 1) on multiples of 2^-53. The other
+//   terms are summed by TwoSum; what is rounded (the low parts, k P3, and the rest of pi/2
+//   beyond P3 times k, under 2^-115) errs by less than 2^-100: r is known as a double-double to
+//   within 2^-99.
+// - Polynomials. The Taylor series of sin through r^17 and of cos through r^16 leave at most
+//   0.8^19 / 19! < 2^-62 |sin r| and 0.8^18 / 18! < 2^-57 |cos r|. In Horner form the
+//   correction term is at most 0.11 |r| (sin) or 0.32 (cos) with a relative error of at most
+//   6 u, plus one rounding of the final sum: below 1.7 u |sin r| and 3 u |cos r|. The low part
+//   of r enters through its first-order term, which leaves out less than 2^-106.
+// - sinl itself is within 2 ulp of the sine, 2^-62 |sin x|.
+// Together: under 3.2 u |sine| + 2^-98. The constants allow 2.5 times the first and far more
+// than the second, which also covers underflow of r^2 for the smallest phases.
+inline constexpr double kSineRelativeError = 8 * 0x1p-53;
+inline constexpr double kSineAbsoluteError = 0x1p-90;
+
+namespace detail {
+
+inline constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+// pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3 + (less than 2^-160).
+inline constexpr double kHalfPi1 = 0x1.921fb54442d18p+0;
+inline constexpr double kHalfPi2 = 0x1.1a62633145c07p-54;
+inline constexpr double kHalfPi3 = -0x1.f1976b7ed8fbcp-110;
+
+consteval double Factorial(int n) {
+    return n <= 1 ? 1.0 : n * Factorial(n - 1);
+}
+
+} // namespace detail
+
+// sin r and cos r for |r| <= 0.8. Each coefficient is 1/n! rounded once: n! up to 18! is
+// exact in a double.
+template <Lanes T>
+[[gnu::always_inline]] inline T SinPolynomial(T r) {
+    using detail::Factorial;
+    const T z = r * r;
+    T p = Splat<T>(1 / Factorial(17));
+    p = MulAdd(p, z, Splat<T>(-1 / Factorial(15)));
+    p = MulAdd(p, z, Splat<T>(1 / Factorial(13)));
+    p = MulAdd(p, z, Splat<T>(-1 / Factorial(11)));
+    p = MulAdd(p, z, Splat<T>(1 / Factorial(9)));
+    p = MulAdd(p, z, Splat<T>(-1 / Factorial(7)));
+    p = MulAdd(p, z, Splat<T>(1 / Factorial(5)));
+    p = MulAdd(p, z, Splat<T>(-1 / Factorial(3)));
+    return MulAdd(r, z * p, r);
+}
+
+template <Lanes T>
+[[gnu::always_inline]] inline T CosPolynomial(T r) {
+    using detail::Factorial;
+    const T z = r * r;
+    T p = Splat<T>(1 / Factorial(16));
+    p = MulAdd(p, z, Splat<T>(-1 / Factorial(14)));
+    p = MulAdd(p, z, Splat<T>(1 / Factorial(12)));
+    p = MulAdd(p, z, Splat<T>(-1 / Factorial(10)));
+    p = MulAdd(p, z, Splat<T>(1 / Factorial(8)));
+    p = MulAdd(p, z, Splat<T>(-1 / Factorial(6)));
+    p = MulAdd(p, z, Splat<T>(1 / Factorial(4)));
+    p = MulAdd(p, z, Splat<T>(-1 / Factorial(2)));
+    return MulAdd(z, p, Splat<T>(1));
+}
+
+// The sine of a phase with what the triangle needs of it.
+template <Lanes T>
+struct AngleEstimate {
+    T sine;   // sin x
+    T angle;  // arcsin(sin x), in [-pi/2, pi/2]
+    T cosine; // cos(angle), >= 0
+};
+
+// Estimates the sine of hi + lo, |hi| <= kLargestPhase, |lo| <= 2^-52 |hi|.
+template <Lanes T>
+[[gnu::always_inline]] inline AngleEstimate<T> EstimateAngle(T hi, T lo) {
+    using namespace detail;
+    const T k = RoundHalfEven(hi * kTwoOverPi);
+    const Pair<T> first = TwoProduct(k, Splat<T>(kHalfPi1));
+    const Pair<T> second = TwoProduct(k, Splat<T>(kHalfPi2));
+    const Pair<T> minusFirstLow = TwoSum(hi - first.hi, -first.lo);
+    const Pair<T> minusSecond = TwoSum(minusFirstLow.hi, -second.hi);
+    const T tail = (minusFirstLow.lo + minusSecond.lo) + ((lo - second.lo) - k * kHalfPi3);
+    const Pair<T> r = TwoSum(minusSecond.hi, tail);
+    const T sinR = SinPolynomial(r.hi);
+    const T cosR = CosPolynomial(r.hi);
+    const T sinWhole = MulAdd(r.lo, cosR, sinR);
+    const T cosWhole = cosR - r.lo * r.hi;
+    // The quadrant k mod 4 from two halvings: its low bit (odd) and the one above it (flip).
+    const T odd = Abs(k - 2 * RoundHalfEven(k * 0.5));
+    const T half = (k - odd) * 0.5;
+    const T flip = half - 2 * RoundHalfEven(half * 0.5);
+    const auto isOdd = odd != 0;
+    const T sign = flip != 0 ? Splat<T>(-1) : Splat<T>(1);
+    const T foldedR = isOdd ? kHalfPi1 - Abs(r.hi) : r.hi;
+    return {sign * (isOdd ? cosWhole : sinWhole), sign * foldedR, isOdd ? Abs(sinWhole) : cosWhole};
+}
+
+// The bound above for an estimate `sine`.
+template <Lanes T>
+[[gnu::always_inline]] inline T SineError(T sine) {
+    return kSineRelativeError * Abs(sine) + kSineAbsoluteError;
+}
+
+// The triangle's (2/pi) atanl(y / sqrtl(1 - y y)), before its Float48 store, for a 40-bit y with
+// 0 < |y| < 1, estimated from the angle of its sine: arcsin y = phi + arcsin(delta) with
+// delta = y cos phi - sqrt(1 - y^2) sin phi, the sine of the difference. As y is sin phi to
+// within its Float48 rounding, |arcsin y - phi| < 2^-19.9, so arcsin(delta) = delta + delta^3/6
+// to within 2^-78.
+//
+// The estimate T of (2/pi) arcsin y, with u = 2^-53 and |y| <= (pi/2) |T|:
+// - cos phi and sin phi err by at most 3.2 u relative, plus u absolute where phi = pi/2 - |r|
+//   was rounded; sqrt((1 - y)(1 + y)) by 2.5 u. The two products and their difference then err
+//   by at most 5.2 u |y| + 8.3 u |y| + u 2^-19, which is under 13.6 u |T| after the factor 2/pi.
+// - The sum phi + arcsin(delta), the constant 2/pi and the product: 3 u |T|.
+// That is 16.6 u |T|; kArcsineError allows 32 u.
+//
+// The extended steps themselves are not exact either: y y, 1 - y y (exact when y y >= 1/2),
+// the root, the quotient and atanl (2 ulp) move the angle by at most 2^-65 / sqrt(1 - y^2) plus
+// 2^-62 |T| near the peaks where 1 - y y loses digits, and the constant 1/pi and the last
+// product add 2^-63.4 |T|. kChainError and kChainPeakError allow twice that.
+inline constexpr double kArcsineError = 0x1p-48;
+inline constexpr double kChainError = 0x1p-60;
+inline constexpr double kChainPeakError = 0x1p-64;
+// Beyond this |delta| the cubic is no longer close enough; it is never reached (see above).
+inline constexpr double kLargestDelta = 0x1p-15;
+
+// Estimates the triangle's value for y = Float48(sin x), 0 < |y| < 1, from the estimate of sin x:
+// the value lies within `error` of `estimate`. False where the cubic would not be close enough.
+template <Lanes T>
+[[gnu::always_inline]] inline auto EstimateArcsine(const AngleEstimate<T>& angle, T y, T& estimate,
+                                                   T& error) {
+    const T root = Sqrt((1 - y) * (1 + y));
+    const T delta = y * angle.cosine - root * angle.sine;
+    estimate = (angle.angle + (delta + delta * delta * delta * (1.0 / 6))) * detail::kTwoOverPi;
+    error = (kArcsineError + kChainError) * Abs(estimate) + kChainPeakError / root;
+    return Abs(delta) <= kLargestDelta;
+}
+
+} // namespace kelvaro::exact
