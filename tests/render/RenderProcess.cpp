@@ -11,10 +11,14 @@
 
 namespace kelvaro::render_testing {
 
-Outcome RunRender(const std::filesystem::path& folder, std::vector<std::string> arguments,
-                  std::vector<std::string> environment,
-                  const std::function<void(pid_t)>& whileRunning) {
-    arguments.insert(arguments.begin(), KELVARO_RENDER_PATH);
+std::filesystem::path BuiltRender() {
+    return KELVARO_RENDER_PATH;
+}
+
+Outcome RunProgram(const std::filesystem::path& program, const std::filesystem::path& folder,
+                   std::vector<std::string> arguments, std::vector<std::string> environment,
+                   const std::function<void(pid_t)>& whileRunning) {
+    arguments.insert(arguments.begin(), program.string());
     const std::string out = (folder / "stdout").string();
     const std::string err = (folder / "stderr").string();
     const pid_t pid = ::fork();
@@ -42,6 +46,13 @@ Outcome RunRender(const std::filesystem::path& folder, std::vector<std::string> 
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+Outcome RunRender(const std::filesystem::path& folder, std::vector<std::string> arguments,
+                  std::vector<std::string> environment,
+                  const std::function<void(pid_t)>& whileRunning) {
+    return RunProgram(BuiltRender(), folder, std::move(arguments), std::move(environment),
+                      whileRunning);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -18,9 +18,17 @@ struct Outcome {
     std::string err;
 };
 
-// Runs kelvaro-render with `arguments` and the `environment` settings (NAME=VALUE) added, its
-// output streams kept in files of `folder`; `whileRunning` runs once it has been started, then
-// the program is waited for.
+// The kelvaro-render of this build.
+std::filesystem::path BuiltRender();
+
+// Runs `program` with `arguments` and the `environment` settings (NAME=VALUE) added, its output
+// streams kept in files of `folder`; `whileRunning` runs once it has been started, then the
+// program is waited for.
+Outcome RunProgram(const std::filesystem::path& program, const std::filesystem::path& folder,
+                   std::vector<std::string> arguments, std::vector<std::string> environment = {},
+                   const std::function<void(pid_t)>& whileRunning = {});
+
+// RunProgram with the kelvaro-render of this build.
 Outcome RunRender(const std::filesystem::path& folder, std::vector<std::string> arguments,
                   std::vector<std::string> environment = {},
                   const std::function<void(pid_t)>& whileRunning = {});

@@ -131,5 +131,29 @@ TEST_F(Render, UsageErrorsAndHelp) {
     EXPECT_NE(help.out.find("--level TEXT"), std::string::npos);
 }
 
+// A render must not load Qt or the sound program: a copy of the program in a folder without the
+// sound program renders all the same, with no Qt library among the files the loader maps, and
+// only asking for the devices reports the sound program missing.
+TEST_F(Render, RendersWithoutTheSoundProgramThatOnlyPlayingNeeds) {
+    const fs::path program = folder_ / "bin" / "kelvaro-render";
+    fs::create_directory(folder_ / "bin");
+    fs::copy_file(render_testing::BuiltRender(), program);
+
+    const Outcome render =
+        render_testing::RunProgram(program, folder_, {"-o", Output()}, {"LD_DEBUG=files"});
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_EQ(ReadFile(Output()), Synthesized({}));
+    EXPECT_NE(render.err.find("file=libc.so.6"), std::string::npos) << render.err;
+    EXPECT_EQ(render.err.find("libQt6"), std::string::npos) << render.err;
+
+    const Outcome list = render_testing::RunProgram(program, folder_, {"--list-devices"});
+    EXPECT_EQ(list.status, 3);
+    EXPECT_TRUE(list.out.empty());
+    EXPECT_EQ(list.err,
+              "kelvaro-render: cannot start the sound program: " +
+                  (fs::canonical(folder_) / "libexec/kelvaro/kelvaro-render-audio").string() +
+                  ": No such file or directory\n");
+}
+
 } // namespace
 } // namespace kelvaro

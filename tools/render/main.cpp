@@ -1,86 +1,41 @@
 // kelvaro-render: renders the signal the window would produce from the same control texts,
 // without a window, as raw PCM or WAV, and plays it on a sound device.
+//
+// This program renders without Qt; for the sound devices it becomes kelvaro-render-audio.
 
-#include "Options.h"
-#include "Play.h"
-#include "Wav.h"
-#include "signal/Errors.h"
-#include "signal/PcmFile.h"
-#include "signal/Synthesis.h"
+#include "Run.h"
 
-#include <QCoreApplication>
-#include <cstdio>
-#include <iostream>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
 
-void WriteToStandardOutput(std::initializer_list<std::span<const std::uint8_t>> parts) {
-    for (const auto& part : parts) {
-        if (!part.empty() && std::fwrite(part.data(), 1, part.size(), stdout) != part.size()) {
-            throw kelvaro::StreamWriteError();
-        }
+// The sound program's place relative to this program's folder, the same in the build tree and in
+// an installation. The folder is the kernel's record of this program, not a path a caller gives.
+std::filesystem::path SoundProgram() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        throw kelvaro::render::SoundProgramError("/proc/self/exe: " + error.message());
     }
-    if (std::fflush(stdout) != 0) {
-        throw kelvaro::StreamWriteError();
-    }
+    return (self.parent_path() / KELVARO_SOUND_PROGRAM).lexically_normal();
 }
 
-void Write(const kelvaro::SignalStream& stream, const kelvaro::render::Options& options) {
-    const std::array<std::uint8_t, 44> header = kelvaro::render::WavHeader(stream.Size());
-    const std::span<const std::uint8_t> prefix =
-        options.wav ? std::span<const std::uint8_t>(header) : std::span<const std::uint8_t>();
-    if (options.output == "-") {
-        WriteToStandardOutput({prefix, stream.Bytes()});
-    } else {
-        kelvaro::ReplaceFile(options.output, {prefix, stream.Bytes()});
-    }
-}
-
-int Render(const kelvaro::render::Options& options) {
-    if (options.listDevices) {
-        kelvaro::render::ListDevices(std::cout);
-        if (!options.play && options.output.empty()) {
-            return 0;
-        }
-    }
-    kelvaro::SignalStream stream;
-    kelvaro::SynthesizeTone(kelvaro::ReadToneRequest(options.settings), stream);
-    if (!options.output.empty()) {
-        Write(stream, options);
-    }
-    if (options.play) {
-        kelvaro::render::Play(stream, options);
-    }
-    return 0;
+// Replaces this process by the sound program on the same arguments and environment, so that it
+// keeps the process id, the standard streams and the exit status that a caller waits for.
+[[noreturn]] void StartSoundProgram(char** argv) {
+    const std::string program = SoundProgram().string();
+    ::execv(program.c_str(), argv);
+    throw kelvaro::render::SoundProgramError(program + ": " + std::strerror(errno));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        const auto options = kelvaro::render::ParseOptions(argc, argv);
-        if (options.help) {
-            std::cout << kelvaro::render::kUsage;
-            return 0;
-        }
-        if (options.play || options.listDevices) {
-            // The sound devices of Qt Multimedia need the application object.
-            QCoreApplication application(argc, argv);
-            return Render(options);
-        }
-        return Render(options);
-    } catch (const kelvaro::SoundDeviceError& error) {
-        std::cerr << error.what() << "\n";
-        return 3;
-    } catch (const kelvaro::render::UsageError& error) {
-        std::cerr << "kelvaro-render: " << error.what() << "\n" << kelvaro::render::kUsage;
-        return 2;
-    } catch (const kelvaro::FileError& error) {
-        std::cerr << error.what() << "\n";
-        return 1;
-    } catch (const kelvaro::Error& error) {
-        std::cerr << error.what() << "\n";
-        return 2;
-    }
+    return kelvaro::render::Run(
+        argc, argv, [](int&, char** arguments) -> std::unique_ptr<kelvaro::render::Sound> {
+            StartSoundProgram(arguments);
+        });
 }
