@@ -1,9 +1,10 @@
 #include "OrderedChunks.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -12,156 +13,122 @@ namespace kelvaro {
 
 namespace {
 
-// A chunk's place: filled by one worker, then read by the calling thread, then free again.
-struct Slot {
-    std::vector<std::int16_t> items;
-    std::size_t chunk = 0;
-    std::size_t written = 0;
-    std::exception_ptr error;
-    bool ready = false;
-};
+constexpr std::size_t kItemBytes = sizeof(std::int16_t);
+// Items computed at a time on a thread's stack when out is not aligned for them, then copied.
+constexpr std::size_t kStagingItems = 4096;
 
-// Slots beyond one per worker, so that a worker rarely waits for the calling thread.
-constexpr std::size_t kSpareSlots = 2;
+// Fills items first ... first + size - 1 at `at`, counting them in `written`.
+void FillChunk(const ChunkFill& fill, std::size_t first, std::size_t size, std::uint8_t* at,
+               std::size_t& written) {
+    if (reinterpret_cast<std::uintptr_t>(at) % alignof(std::int16_t) == 0) {
+        fill(first, std::span(reinterpret_cast<std::int16_t*>(at), size), written);
+        return;
+    }
+    std::int16_t staging[kStagingItems];
+    while (written < size) {
+        const std::size_t piece = std::min(kStagingItems, size - written);
+        std::size_t staged = 0;
+        try {
+            fill(first + written, std::span(staging, piece), staged);
+            staged = piece;
+        } catch (...) {
+            std::memcpy(at + kItemBytes * written, staging, kItemBytes * staged);
+            written += staged;
+            throw;
+        }
+        std::memcpy(at + kItemBytes * written, staging, kItemBytes * staged);
+        written += staged;
+    }
+}
 
-class Pipeline {
+class ChunkRun {
 public:
-    Pipeline(std::size_t count, std::size_t chunkSize, unsigned threads, const ChunkFill& fill)
-        : count_(count), chunkSize_(chunkSize), chunkCount_((count + chunkSize - 1) / chunkSize),
-          fill_(fill), slots_(std::size_t{threads} + kSpareSlots) {
-        for (Slot& slot : slots_) {
-            slot.items.resize(chunkSize);
-        }
-    }
+    ChunkRun(std::span<std::uint8_t> out, std::size_t chunkSize, const ChunkFill& fill)
+        : out_(out), count_(out.size() / kItemBytes), chunkSize_(chunkSize),
+          chunkCount_((count_ + chunkSize - 1) / chunkSize), fill_(fill) {}
 
-    // Takes chunks in increasing order. Chunk c waits for its slot until chunk c - slots has
-    // been handed over, which needs only smaller chunks: the smallest chunk not yet handed over
-    // never waits, so the pipeline always moves.
+    std::size_t ChunkCount() const { return chunkCount_; }
+
+    // Computes chunks in increasing order until none is left or one has failed. Chunks are
+    // taken in order, so when the first failure is known every chunk before it has been taken,
+    // and once all threads are back those chunks are complete.
     void Work() {
-        for (;;) {
-            std::size_t chunk = 0;
-            {
-                std::unique_lock lock(mutex_);
-                if (stopping_ || next_ == chunkCount_) {
-                    return;
-                }
-                chunk = next_++;
-                slotFree_.wait(lock,
-                               [&] { return stopping_ || chunk < handedOver_ + slots_.size(); });
-                if (stopping_) {
-                    return;
-                }
-            }
-            Slot& slot = slots_[chunk % slots_.size()];
-            const std::size_t first = chunk * chunkSize_;
+        while (const std::optional<std::size_t> chunk = Take()) {
+            const std::size_t first = *chunk * chunkSize_;
             const std::size_t size = std::min(chunkSize_, count_ - first);
-            slot.written = 0;
-            slot.error = nullptr;
+            std::size_t written = 0;
             try {
-                fill_(first, std::span(slot.items.data(), size), slot.written);
+                FillChunk(fill_, first, size, out_.data() + kItemBytes * first, written);
             } catch (...) {
-                slot.error = std::current_exception();
+                Fail(*chunk, written, std::current_exception());
             }
-            {
-                std::lock_guard lock(mutex_);
-                slot.chunk = chunk;
-                slot.ready = true;
-            }
-            chunkReady_.notify_one();
         }
     }
 
-    void HandOver(const ChunkSink& sink) {
-        for (std::size_t chunk = 0; chunk < chunkCount_; ++chunk) {
-            Slot& slot = slots_[chunk % slots_.size()];
-            {
-                std::unique_lock lock(mutex_);
-                chunkReady_.wait(lock, [&] { return slot.ready && slot.chunk == chunk; });
-            }
-            sink(std::span<const std::int16_t>(slot.items.data(), slot.written));
-            if (slot.error) {
-                std::rethrow_exception(slot.error);
-            }
-            {
-                std::lock_guard lock(mutex_);
-                slot.ready = false;
-                ++handedOver_;
-            }
-            slotFree_.notify_all();
+    // Once every thread is back from Work: the items in place from the start; raises the error
+    // of the first failing chunk.
+    void Finish(std::size_t& done) const {
+        if (!error_) {
+            done = count_;
+            return;
         }
-    }
-
-    void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        slotFree_.notify_all();
+        done = failedChunk_ * chunkSize_ + failedWritten_;
+        std::rethrow_exception(error_);
     }
 
 private:
+    std::optional<std::size_t> Take() {
+        std::lock_guard lock(mutex_);
+        if (next_ == chunkCount_ || error_) {
+            return std::nullopt;
+        }
+        return next_++;
+    }
+
+    void Fail(std::size_t chunk, std::size_t written, std::exception_ptr error) {
+        std::lock_guard lock(mutex_);
+        if (!error_ || chunk < failedChunk_) {
+            failedChunk_ = chunk;
+            failedWritten_ = written;
+            error_ = std::move(error);
+        }
+    }
+
+    const std::span<std::uint8_t> out_;
     const std::size_t count_;
     const std::size_t chunkSize_;
     const std::size_t chunkCount_;
     const ChunkFill& fill_;
-    std::vector<Slot> slots_;
     std::mutex mutex_;
-    std::condition_variable chunkReady_;
-    std::condition_variable slotFree_;
     std::size_t next_ = 0;
-    std::size_t handedOver_ = 0;
-    bool stopping_ = false;
+    std::size_t failedChunk_ = 0;
+    std::size_t failedWritten_ = 0;
+    std::exception_ptr error_;
 };
-
-void FillOnThisThread(std::size_t count, std::size_t chunkSize, const ChunkFill& fill,
-                      const ChunkSink& sink) {
-    std::vector<std::int16_t> items(std::min(chunkSize, count));
-    for (std::size_t first = 0; first < count; first += chunkSize) {
-        const std::size_t size = std::min(chunkSize, count - first);
-        std::size_t written = 0;
-        try {
-            fill(first, std::span(items.data(), size), written);
-        } catch (...) {
-            sink(std::span<const std::int16_t>(items.data(), written));
-            throw;
-        }
-        sink(std::span<const std::int16_t>(items.data(), size));
-    }
-}
 
 } // namespace
 
-void FillInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, const ChunkFill& fill,
-                 const ChunkSink& sink) {
-    const std::size_t chunkCount = (count + chunkSize - 1) / chunkSize;
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunkCount));
-    if (threads <= 1) {
-        FillOnThisThread(count, chunkSize, fill, sink);
-        return;
-    }
-    Pipeline pipeline(count, chunkSize, threads, fill);
-    std::vector<std::jthread> workers;
-    // Declared after the workers, so it runs first on the way out: on an error the workers
-    // stop waiting before they are joined.
-    struct StopOnExit {
-        Pipeline& pipeline;
-        ~StopOnExit() { pipeline.Stop(); }
-    };
-    workers.reserve(threads);
-    StopOnExit stopOnExit{pipeline};
-    for (unsigned i = 0; i < threads; ++i) {
-        try {
-            workers.emplace_back([&pipeline] { pipeline.Work(); });
-        } catch (const std::system_error&) {
-            // The machine gives no more threads: the ones running share the work.
-            break;
+void FillInPlace(std::span<std::uint8_t> out, std::size_t chunkSize, unsigned threads,
+                 const ChunkFill& fill, std::size_t& done) {
+    ChunkRun run(out, chunkSize, fill);
+    {
+        // The calling thread is one of them, and there are no more of them than chunks.
+        const std::size_t threadCount =
+            std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(run.ChunkCount(), 1));
+        const std::size_t helperCount = threadCount - 1;
+        std::vector<std::jthread> helpers;
+        helpers.reserve(helperCount);
+        for (std::size_t i = 0; i < helperCount; ++i) {
+            try {
+                helpers.emplace_back([&run] { run.Work(); });
+            } catch (const std::system_error&) {
+                // The machine gives no more threads: the ones running share the work.
+                break;
+            }
         }
+        run.Work();
     }
-    if (workers.empty()) {
-        FillOnThisThread(count, chunkSize, fill, sink);
-        return;
-    }
-    pipeline.HandOver(sink);
+    run.Finish(done);
 }
 
 } // namespace kelvaro

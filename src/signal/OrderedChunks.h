@@ -11,17 +11,17 @@ namespace kelvaro {
 // in `written` as it goes.
 using ChunkFill =
     std::function<void(std::size_t first, std::span<std::int16_t> out, std::size_t& written)>;
-// Takes the next items of the sequence.
-using ChunkSink = std::function<void(std::span<const std::int16_t> items)>;
 
-// Computes a sequence of `count` items in chunks of `chunkSize` on `threads` worker threads
-// (on the calling thread when threads <= 1) and hands the chunks to `sink` on the calling
-// thread, in order. At most threads + 2 chunks are held at a time, so the memory beyond the
-// sink's is 2 x chunkSize x (threads + 2) bytes whatever the count.
+// Computes the first out.size() / 2 items of a sequence straight into `out`, each item as the
+// two bytes of its native layout (out need not be aligned for them). The work goes in chunks of
+// `chunkSize`, taken in order by the calling thread and threads - 1 more; every chunk is
+// written in place by the thread that computes it, so no thread copies another's items and the
+// memory used is out's alone.
 //
-// An exception from `fill` reaches the caller after the sink has received every item before
-// the one that failed; one from `sink` reaches it at once. Either way no worker is left running.
-void FillInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, const ChunkFill& fill,
-                 const ChunkSink& sink);
+// `done` ends as the count of items in place from the start: all of them, or, when `fill`
+// raises an error, exactly those before the first failing item. That error then reaches the
+// caller; no chunk starts after a failure, and every thread has stopped before this returns.
+void FillInPlace(std::span<std::uint8_t> out, std::size_t chunkSize, unsigned threads,
+                 const ChunkFill& fill, std::size_t& done);
 
 } // namespace kelvaro

@@ -19,8 +19,8 @@ namespace {
 
 enum WaveIndex : std::int32_t { kSine = 0, kSquare = 1, kTriangle = 2 };
 
-// Samples per chunk of work: small enough that the chunks in flight stay a small part of a long
-// buffer, large enough that handing them over costs nothing worth measuring.
+// Samples per chunk of work: small enough that the threads run out of work at nearly the same
+// time, large enough that taking a chunk costs nothing worth measuring.
 constexpr std::size_t kChunkSamples = 32768;
 // Shorter buffers (the one-second tone) are computed on the calling thread: starting threads
 // would cost more than it saves.
@@ -89,20 +89,24 @@ void SynthesizeTone(const ToneRequest& request, SignalStream& stream) {
         return;
     }
     const auto count = static_cast<std::size_t>(request.SampleCount);
-    stream.Reserve(stream.Size() + 2 * count);
+    const std::span<std::uint8_t> room = stream.Prepare(2 * count);
     const SampleGenerator generator(request);
     const unsigned threads = count < kThreadedFrom ? 1 : WorkerThreads();
-    FillInOrder(
-        count, kChunkSamples, threads,
-        [&generator](std::size_t first, std::span<std::int16_t> out, std::size_t& written) {
-            generator.Generate(static_cast<std::int32_t>(first + 1), out, written);
-        },
-        [&stream](std::span<const std::int16_t> samples) {
-            static_assert(std::endian::native == std::endian::little,
-                          "samples are written in their little-endian memory layout");
-            stream.Write(
-                {reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size_bytes()});
-        });
+    static_assert(std::endian::native == std::endian::little,
+                  "samples are written in their little-endian memory layout");
+    std::size_t done = 0;
+    try {
+        FillInPlace(
+            room, kChunkSamples, threads,
+            [&generator](std::size_t first, std::span<std::int16_t> out, std::size_t& written) {
+                generator.Generate(static_cast<std::int32_t>(first + 1), out, written);
+            },
+            done);
+    } catch (...) {
+        stream.Commit(2 * done);
+        throw;
+    }
+    stream.Commit(2 * done);
 }
 
 } // namespace kelvaro

@@ -7,12 +7,10 @@
 #include "BufferCase.h"
 #include "signal/Errors.h"
 #include "signal/FastSine.h"
-#include "signal/OrderedChunks.h"
 #include "signal/Phase.h"
 #include "signal/Synthesis.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -281,71 +279,6 @@ TEST(FastSine, IntegerPhasesMatchTheExtendedSteps) {
         ASSERT_EQ(actual, expected) << static_cast<double>(w) << " " << m;
     }
     EXPECT_EQ(fast::ValueOf(fast::MultiplyStoredByCount(fast::BitsOf(0.0L), 5, c)), 0.0L);
-}
-
-// The items of FillInOrder are their own index, so a chunk out of place shows.
-void FillIndices(std::size_t first, std::span<std::int16_t> out, std::size_t& written) {
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<std::int16_t>((first + i) % 30000);
-        written = i + 1;
-    }
-}
-
-TEST(OrderedChunks, HandsOverEveryChunkInOrder) {
-    for (const unsigned threads : {1u, 2u, 7u, 32u}) {
-        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{999},
-                                        std::size_t{1000}, std::size_t{123457}}) {
-            std::vector<std::int16_t> received;
-            FillInOrder(count, 1000, threads, FillIndices,
-                        [&](std::span<const std::int16_t> items) {
-                            received.insert(received.end(), items.begin(), items.end());
-                        });
-            ASSERT_EQ(received.size(), count) << threads;
-            for (std::size_t i = 0; i < count; ++i) {
-                ASSERT_EQ(received[i], static_cast<std::int16_t>(i % 30000)) << threads << " " << i;
-            }
-        }
-    }
-}
-
-TEST(OrderedChunks, AnErrorArrivesAfterEveryItemBeforeIt) {
-    constexpr std::size_t kFailing = 54321;
-    for (const unsigned threads : {1u, 4u, 16u}) {
-        std::atomic<std::size_t> filledBeyond{0};
-        std::vector<std::int16_t> received;
-        const auto fill = [&](std::size_t first, std::span<std::int16_t> out,
-                              std::size_t& written) {
-            for (std::size_t i = 0; i < out.size(); ++i) {
-                if (first + i == kFailing) {
-                    throw FloatOverflowError();
-                }
-                out[i] = static_cast<std::int16_t>((first + i) % 30000);
-                written = i + 1;
-            }
-            filledBeyond += first > kFailing;
-        };
-        EXPECT_THROW(FillInOrder(200000, 1000, threads, fill,
-                                 [&](std::span<const std::int16_t> items) {
-                                     received.insert(received.end(), items.begin(), items.end());
-                                 }),
-                     FloatOverflowError);
-        ASSERT_EQ(received.size(), kFailing) << threads;
-        EXPECT_EQ(received.back(), static_cast<std::int16_t>((kFailing - 1) % 30000));
-        // Work stops: at most the chunks already in flight went on past the failing one.
-        EXPECT_LE(filledBeyond.load(), threads + 2);
-    }
-}
-
-TEST(OrderedChunks, AnErrorFromTheSinkStopsTheWorkers) {
-    std::size_t handedOver = 0;
-    EXPECT_THROW(FillInOrder(1000000, 100, 8, FillIndices,
-                             [&](std::span<const std::int16_t>) {
-                                 if (++handedOver == 3) {
-                                     throw StreamError();
-                                 }
-                             }),
-                 StreamError);
-    EXPECT_EQ(handedOver, 3u);
 }
 
 } // namespace

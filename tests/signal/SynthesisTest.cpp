@@ -212,5 +212,25 @@ TEST(Synthesis, ABufferThatCannotBeHadRaisesTheStreamError) {
     EXPECT_EQ(stream.Size(), 0u);
 }
 
+// The samples go after what the stream holds, the same whether its end is aligned for them or
+// not, for a tone computed on the calling thread and a sweep spread over threads.
+TEST(Synthesis, SamplesFollowWhatTheStreamHolds) {
+    for (const ToneSettings& settings :
+         {Tone("1000", "-3", kSine), Sweep("3", "100", "10000", kTriangle)}) {
+        const SignalStream alone = Render(settings);
+        for (const std::size_t held : {1, 2, 3}) {
+            SignalStream stream;
+            const std::vector<std::uint8_t> before(held, 0x5A);
+            stream.Write(before);
+            SynthesizeTone(ReadToneRequest(settings), stream);
+            ASSERT_EQ(stream.Size(), held + alone.Size());
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), stream.Bytes().begin()));
+            EXPECT_TRUE(std::equal(alone.Bytes().begin(), alone.Bytes().end(),
+                                   stream.Bytes().begin() + held))
+                << held;
+        }
+    }
+}
+
 } // namespace
 } // namespace kelvaro
