@@ -161,23 +161,28 @@ template <Lanes T>
                             ~((std::uint64_t{1} << kDropped) - 1));
 }
 
-// Whether every value within `error` of hi + lo stores as the same Float48 (true lanes), and
-// which one. The candidate is hi's own rounding; the distance to it, (hi - candidate) + lo, is
-// exact up to one rounding, since hi - candidate has at most 13 significant bits. The cell of a
-// Float48 c with 2^e <= |c| < 2^(e+1) reaches 2^(e-40) to either side, except below a power of
-// two, where it reaches half that; a distance plus error below the reach, with room for the
-// rounding of the sum, decides. Magnitudes under 2^-100 are left undecided: far from the values
-// that occur, and near the types' small ends.
+// How far the Float48 cell of a stored value c reaches to either side of it, at least: with
+// 2^e <= |c| < 2^(e+1), 2^(e-40), except below a power of two, where the cell reaches half that;
+// less a share of 2^-20 for the roundings of the comparisons made with it. Zero for magnitudes
+// under 2^-100, which leaves them undecided: far from the values that occur, and near the
+// types' small ends.
 template <Lanes T>
-[[gnu::always_inline]] inline auto DecideFloat48(T hi, T lo, T error, T& stored) {
+[[gnu::always_inline]] inline T Float48Reach(T stored) {
     constexpr double kSmallest = 0x1p-100;
     constexpr std::uint64_t kExponentBits = 0x7FF0000000000000ULL;
-    stored = RoundToFloat48(hi);
     const T magnitude = Abs(stored);
     const T power = std::bit_cast<T>(std::bit_cast<BitsOf<T>>(stored) & kExponentBits);
     const T reach = power * (magnitude == power ? 0x1p-41 : 0x1p-40) * (1 - 0x1p-20);
-    const T distance = Abs((hi - stored) + lo);
-    return (distance + error < reach) & (magnitude >= kSmallest);
+    return magnitude >= kSmallest ? reach : Splat<T>(0);
+}
+
+// Whether every value within `error` of hi + lo stores as the same Float48 (true lanes), and
+// which one. The candidate is hi's own rounding; the distance to it, (hi - candidate) + lo, is
+// exact up to one rounding, since hi - candidate has at most 13 significant bits.
+template <Lanes T>
+[[gnu::always_inline]] inline auto DecideFloat48(T hi, T lo, T error, T& stored) {
+    stored = RoundToFloat48(hi);
+    return Abs((hi - stored) + lo) + error < Float48Reach(stored);
 }
 
 } // namespace kelvaro::exact

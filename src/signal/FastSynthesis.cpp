@@ -63,17 +63,14 @@ SampleGenerator::SampleGenerator(const ToneRequest& request, kernel::BlockEstima
 
 std::int16_t SampleGenerator::TriangleSample(const kernel::Block& block, std::size_t i) const {
     const double y =
-        block.sineKnown[i]
+        !std::isnan(block.storedSines[i])
             ? block.storedSines[i]
             : static_cast<double>(
                   Float48(sinl(static_cast<long double>(block.phases[i]))).ToExtended());
     double t = y;
     if (std::fabs(y) != 1) {
-        double estimate = 0;
-        double error = 0;
         const exact::AngleEstimate<double> angle{block.sines[i], block.angles[i], block.cosines[i]};
-        const bool close = exact::EstimateArcsine(angle, y, estimate, error);
-        if (!(close && exact::DecideFloat48(estimate, 0.0, error, t))) {
+        if (!exact::DecideTriangle(angle, y, t)) {
             t = static_cast<double>(
                 TriangleOfSine(Float48(static_cast<long double>(y))).ToExtended());
         }
@@ -92,20 +89,25 @@ SampleGenerator::Fallbacks SampleGenerator::Generate(std::int32_t first,
         const std::size_t size = std::min(kernel::kBlock, out.size() - start);
         const auto firstOfBlock = static_cast<std::int32_t>(first + start);
         estimator_(constants_, firstOfBlock, block);
-        for (std::size_t i = 0; i < size; ++i) {
-            std::int16_t sample = block.samples[i];
+        std::copy_n(block.samples, size, out.begin() + start);
+        // Then the samples that the estimates left open, in order; an error leaves `written`
+        // at the one that raised it.
+        for (std::size_t i = 0; i < size && !block.allDecided; ++i) {
             const kernel::Outcome outcome = block.outcomes[i];
+            if (outcome == kernel::kDecided) {
+                continue;
+            }
+            written = start + i;
             if (outcome == kernel::kTriangleSteps) {
-                sample = TriangleSample(block, i);
+                out[start + i] = TriangleSample(block, i);
                 ++fallbacks.partial;
-            } else if (outcome == kernel::kExtendedSteps) {
+            } else {
                 const std::int32_t m = firstOfBlock + static_cast<std::int32_t>(i);
-                sample = RoundToSample(SampleValue(request_, fullScale_, m));
+                out[start + i] = RoundToSample(SampleValue(request_, fullScale_, m));
                 ++fallbacks.whole;
             }
-            out[start + i] = sample;
-            written = start + i + 1;
         }
+        written = start + size;
     }
     return fallbacks;
 }

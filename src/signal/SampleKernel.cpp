@@ -6,6 +6,9 @@
 
 #include "SineEstimate.h"
 
+#include <cstring>
+#include <limits>
+
 namespace kelvaro::kernel::KELVARO_KERNEL_VARIANT {
 
 namespace {
@@ -16,6 +19,9 @@ using Doubles = double __attribute__((vector_size(32)));
 using Doubles = double __attribute__((vector_size(16)));
 #endif
 constexpr int kLanes = exact::kLaneCount<Doubles>;
+using Ints = std::int32_t __attribute__((vector_size(kLanes * 4)));
+using Shorts = std::int16_t __attribute__((vector_size(kLanes * 2)));
+using Bytes = std::uint8_t __attribute__((vector_size(kLanes)));
 static_assert(kBlock % kLanes == 0);
 
 using exact::Abs;
@@ -57,8 +63,29 @@ constexpr double kProductRelativeError = 0x1p-51;
     return exact::Min(exact::Max(rounded, -fullScale), fullScale);
 }
 
+// Stores the lanes at `to`, which need not be aligned.
+template <typename Vector, typename Element>
+[[gnu::always_inline]] inline void Store(const Vector& lanes, Element* to) {
+    static_assert(sizeof lanes == kLanes * sizeof *to);
+    std::memcpy(to, &lanes, sizeof lanes);
+}
+
+using Mask = decltype(Doubles{} < Doubles{});
+
+template <typename Vector, typename Element>
+[[gnu::always_inline]] inline Vector Load(const Element* from) {
+    Vector lanes;
+    static_assert(sizeof lanes == kLanes * sizeof *from);
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+// The first steps of every sample, over the whole block: the angular frequency, the phase and
+// the estimate of its sine with the bound on its error. Lanes whose phase the estimates did not
+// decide are cleared in `known`; `zero` marks a zero frequency, whose phase is 0 exactly.
 template <Wave kWave>
-void Estimate(const Constants& c, std::int32_t first, Block& block) {
+void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::int64_t* known,
+                    std::int64_t* zero, double* sineErrors) {
     const Pair<Doubles> slope = Splat(c.frequencySlope);
     const Pair<Doubles> twoPi = Splat(c.twoPi);
     const Pair<Doubles> secondsPerSample = Splat(c.secondsPerSample);
@@ -71,7 +98,7 @@ void Estimate(const Constants& c, std::int32_t first, Block& block) {
 
         // The angular frequency w, stored as a Float48.
         Doubles w = Splat<Doubles>(c.angularFrequency);
-        auto known = w == w;
+        Mask frequencyKnown = w == w;
         if (c.sweep) {
             const Pair<Doubles> offset = TwoProduct(m, slope.hi);
             const Doubles offsetLo = offset.lo + m * slope.lo;
@@ -82,11 +109,9 @@ void Estimate(const Constants& c, std::int32_t first, Block& block) {
                 angular.lo + (frequency.hi * twoPi.lo + frequencyLo * twoPi.hi);
             const Doubles error =
                 kFrequencyChainError * (twoPi.hi * Abs(offset.hi) + Abs(angular.hi));
-            known = DecideFloat48(angular.hi, angularLo, error, w);
+            frequencyKnown = DecideFloat48(angular.hi, angularLo, error, w);
         }
-        // A zero frequency gives the phase 0 exactly: sin 0 = 0, which the square counts as
-        // positive and the triangle keeps.
-        const auto zero = known & (w == 0);
+        const Mask zeroFrequency = frequencyKnown & (w == 0);
 
         // The phase x = (w m) / 44100; the triangle stores it as a Float48 first.
         const Pair<Doubles> product = TwoProduct(w, m);
@@ -96,68 +121,93 @@ void Estimate(const Constants& c, std::int32_t first, Block& block) {
         Doubles phaseHi = x.hi;
         Doubles phaseLo = xLo;
         Doubles phaseError = kPhaseChainError * Abs(x.hi);
+        Mask phaseKnown = frequencyKnown;
         if constexpr (kWave == kTriangle) {
             Doubles stored;
-            known &= DecideFloat48(x.hi, xLo, phaseError, stored) | zero;
-            phaseHi = zero ? Splat<Doubles>(0) : stored;
+            phaseKnown &= DecideFloat48(x.hi, xLo, phaseError, stored) | zeroFrequency;
+            phaseHi = zeroFrequency ? Splat<Doubles>(0) : stored;
             phaseLo = Splat<Doubles>(0);
             phaseError = Splat<Doubles>(0);
         }
-        known &= Abs(phaseHi) <= exact::kLargestPhase;
+        phaseKnown &= Abs(phaseHi) <= exact::kLargestPhase;
 
         const exact::AngleEstimate<Doubles> angle = exact::EstimateAngle(phaseHi, phaseLo);
+        Store(phaseHi, block.phases + i);
+        Store(angle.sine, block.sines + i);
+        Store(angle.angle, block.angles + i);
+        Store(angle.cosine, block.cosines + i);
         // An error in the phase moves the sine by at most as much.
-        const Doubles sineError = exact::SineError(angle.sine) + phaseError;
+        Store(exact::SineError(angle.sine) + phaseError, sineErrors + i);
+        Store(phaseKnown, known + i);
+        Store(zeroFrequency, zero + i);
+    }
+}
 
+// The samples from the estimates. A zero frequency gives sin 0 = 0, which the square counts as
+// positive and the triangle keeps.
+template <Wave kWave>
+void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known,
+                     const std::int64_t* zeros, const double* sineErrors) {
+    Mask undecided{};
+    for (std::size_t i = 0; i < kBlock; i += kLanes) {
+        const Doubles sine = Load<Doubles>(block.sines + i);
+        const Doubles sineError = Load<Doubles>(sineErrors + i);
+        const Mask zero = Load<Mask>(zeros + i);
         Doubles sample;
-        auto decided = known;
-        decltype(known) triangleSteps{};
+        Mask decided = Load<Mask>(known + i);
+        Mask triangleSteps{};
         if constexpr (kWave == kSine) {
-            const Doubles v = angle.sine * c.fullScale;
+            const Doubles v = sine * c.fullScale;
             const Doubles error = Abs(c.fullScale) * sineError + kProductRelativeError * Abs(v);
-            decltype(decided) rounds;
+            Mask rounds;
             sample = SampleWithin(v, error, rounds);
             decided &= rounds;
         } else if constexpr (kWave == kSquare) {
-            const auto high = (angle.sine - sineError > 0) | zero;
-            const auto low = angle.sine + sineError < 0;
+            const Mask high = (sine - sineError > 0) | zero;
+            const Mask low = sine + sineError < 0;
             sample = high ? Splat<Doubles>(c.squareHigh) : Splat<Doubles>(c.squareLow);
             decided &= high | low;
         } else {
+            const exact::AngleEstimate<Doubles> angle{sine, Load<Doubles>(block.angles + i),
+                                                      Load<Doubles>(block.cosines + i)};
             Doubles storedSine;
-            const auto sineKnown =
-                DecideFloat48(angle.sine, Splat<Doubles>(0), sineError, storedSine);
-            Doubles estimate;
-            Doubles error;
-            const auto close = exact::EstimateArcsine(angle, storedSine, estimate, error);
+            const Mask sineKnown = DecideFloat48(sine, Splat<Doubles>(0), sineError, storedSine);
             Doubles stored;
-            const auto valueKnown =
-                close & DecideFloat48(estimate, Splat<Doubles>(0), error, stored);
+            const Mask valueKnown = exact::DecideTriangle(angle, storedSine, stored);
             // The peaks keep their sine.
-            const auto peak = Abs(storedSine) == 1;
+            const Mask peak = Abs(storedSine) == 1;
             const Doubles t = zero ? Splat<Doubles>(0) : peak ? storedSine : stored;
             const Doubles v = c.fullScale * t;
-            decltype(decided) rounds;
+            Mask rounds;
             sample = SampleWithin(v, kProductRelativeError * Abs(v), rounds);
-            const auto triangleKnown = zero | (sineKnown & (peak | valueKnown));
-            triangleSteps = known & ~triangleKnown;
+            const Mask triangleKnown = zero | (sineKnown & (peak | valueKnown));
+            triangleSteps = decided & ~triangleKnown;
             decided &= triangleKnown & rounds;
-            for (int j = 0; j < kLanes; ++j) {
-                block.phases[i + j] = phaseHi[j];
-                block.sines[i + j] = angle.sine[j];
-                block.angles[i + j] = angle.angle[j];
-                block.cosines[i + j] = angle.cosine[j];
-                block.storedSines[i + j] = storedSine[j];
-                block.sineKnown[i + j] = sineKnown[j] != 0;
-            }
+            const Doubles open = Splat<Doubles>(std::numeric_limits<double>::quiet_NaN());
+            Store(sineKnown ? storedSine : open, block.storedSines + i);
         }
-        for (int j = 0; j < kLanes; ++j) {
-            block.samples[i + j] = static_cast<std::int16_t>(static_cast<std::int32_t>(sample[j]));
-            block.outcomes[i + j] = decided[j]         ? kDecided
-                                    : triangleSteps[j] ? kTriangleSteps
-                                                       : kExtendedSteps;
-        }
+        const Doubles outcome = decided         ? Splat<Doubles>(kDecided)
+                                : triangleSteps ? Splat<Doubles>(kTriangleSteps)
+                                                : Splat<Doubles>(kExtendedSteps);
+        Store(__builtin_convertvector(__builtin_convertvector(sample, Ints), Shorts),
+              block.samples + i);
+        Store(__builtin_convertvector(__builtin_convertvector(outcome, Ints), Bytes),
+              block.outcomes + i);
+        undecided |= ~decided;
     }
+    block.allDecided = true;
+    for (int j = 0; j < kLanes; ++j) {
+        block.allDecided &= undecided[j] == 0;
+    }
+}
+
+template <Wave kWave>
+void Estimate(const Constants& constants, std::int32_t first, Block& block) {
+    alignas(64) std::int64_t known[kBlock];
+    alignas(64) std::int64_t zero[kBlock];
+    alignas(64) double sineErrors[kBlock];
+    EstimatePhases<kWave>(constants, first, block, known, zero, sineErrors);
+    EstimateSamples<kWave>(constants, block, known, zero, sineErrors);
 }
 
 } // namespace

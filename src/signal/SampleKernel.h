@@ -38,14 +38,14 @@ enum Outcome : std::uint8_t {
 struct Block {
     std::int16_t samples[kBlock];
     Outcome outcomes[kBlock];
+    bool allDecided;
     // For kTriangleSteps: the stored phase, the estimate of its sine with the folded angle and
-    // its cosine, and the stored sine where the estimate decided it (sineKnown).
+    // its cosine, and the stored sine where the estimate decided it (else NaN).
     double phases[kBlock];
     double sines[kBlock];
     double angles[kBlock];
     double cosines[kBlock];
     double storedSines[kBlock];
-    bool sineKnown[kBlock];
 };
 
 // Estimates samples first ... first + kBlock - 1 (numbered from 1; those beyond the buffer are

@@ -143,16 +143,22 @@ inline constexpr double kChainPeakError = 0x1p-64;
 // Beyond this |delta| the cubic is no longer close enough; it is never reached (see above).
 inline constexpr double kLargestDelta = 0x1p-15;
 
-// Estimates the triangle's value for y = Float48(sin x), 0 < |y| < 1, from the estimate of sin x:
-// the value lies within `error` of `estimate`. False where the cubic would not be close enough.
+// Estimates the triangle's value for y = Float48(sin x), 0 < |y| < 1, from the estimate of sin x,
+// and decides its Float48 store where it can (true lanes; `stored` is the store). False also
+// where the cubic would not be close enough.
 template <Lanes T>
-[[gnu::always_inline]] inline auto EstimateArcsine(const AngleEstimate<T>& angle, T y, T& estimate,
-                                                   T& error) {
+[[gnu::always_inline]] inline auto DecideTriangle(const AngleEstimate<T>& angle, T y, T& stored) {
     const T root = Sqrt((1 - y) * (1 + y));
     const T delta = y * angle.cosine - root * angle.sine;
-    estimate = (angle.angle + (delta + delta * delta * delta * (1.0 / 6))) * detail::kTwoOverPi;
-    error = (kArcsineError + kChainError) * Abs(estimate) + kChainPeakError / root;
-    return Abs(delta) <= kLargestDelta;
+    const T estimate =
+        (angle.angle + (delta + delta * delta * delta * (1.0 / 6))) * detail::kTwoOverPi;
+    const T error = (kArcsineError + kChainError) * Abs(estimate);
+    // The distance and the error below the reach, with the peak term kChainPeakError / root
+    // multiplied out: the same test, without a division.
+    stored = RoundToFloat48(estimate);
+    const T distance = Abs(estimate - stored);
+    return ((distance + error) * root + kChainPeakError < Float48Reach(stored) * root) &
+           (Abs(delta) <= kLargestDelta);
 }
 
 } // namespace kelvaro::exact
