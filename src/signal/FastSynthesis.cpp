@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kelvaro {
 
@@ -93,6 +94,15 @@ SampleGenerator::Fallbacks SampleGenerator::Generate(std::int32_t first,
         // Then the samples that the estimates left open, in order; an error leaves `written`
         // at the one that raised it.
         for (std::size_t i = 0; i < size && !block.allDecided; ++i) {
+            // Eight outcomes at a time: kDecided is 0.
+            std::uint64_t eight = 0;
+            if (i % 8 == 0 && i + 8 <= size) {
+                std::memcpy(&eight, block.outcomes + i, sizeof eight);
+                if (eight == 0) {
+                    i += 7;
+                    continue;
+                }
+            }
             const kernel::Outcome outcome = block.outcomes[i];
             if (outcome == kernel::kDecided) {
                 continue;

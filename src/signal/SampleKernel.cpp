@@ -186,13 +186,12 @@ void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known
             const Doubles open = Splat<Doubles>(std::numeric_limits<double>::quiet_NaN());
             Store(sineKnown ? storedSine : open, block.storedSines + i);
         }
-        const Doubles outcome = decided         ? Splat<Doubles>(kDecided)
-                                : triangleSteps ? Splat<Doubles>(kTriangleSteps)
-                                                : Splat<Doubles>(kExtendedSteps);
+        // The masks are -1 or 0 in each lane; triangleSteps lies within ~decided.
+        static_assert(kDecided == 0 && kTriangleSteps == 1 && kExtendedSteps == 2);
+        const Mask outcome = (~decided & 2) + triangleSteps;
         Store(__builtin_convertvector(__builtin_convertvector(sample, Ints), Shorts),
               block.samples + i);
-        Store(__builtin_convertvector(__builtin_convertvector(outcome, Ints), Bytes),
-              block.outcomes + i);
+        Store(__builtin_convertvector(outcome, Bytes), block.outcomes + i);
         undecided |= ~decided;
     }
     block.allDecided = true;
