@@ -20,10 +20,10 @@ inline constexpr double kLargestPhase = 0x1p44;
 //   |k - hi 2/pi| <= 1/2 + 2^-8.4 and |r| <= 0.8 for |hi| <= 2^44. pi/2 is taken as
 //   P1 + P2 + P3, three doubles, and k P1 and k P2 are split exactly by TwoProduct. hi - (k P1)
 //   rounded is exact: for |hi| >= 1 both are multiples of 2^-52 and their difference is under 1;
-//   below, k is 0 or +-1 and the difference lies in [1/2, 1) on multiples of 2^-53. The other
-//   terms are summed by TwoSum; what is rounded (the low parts, k P3, and the rest of pi/2
-//   beyond P3 times k, under 2^-115) errs by less than 2^-100: r is known as a double-double to
-//   within 2^-99.
+//   below, k is 0 or +-1 and the difference lies in [1/2, 1) on multiples of 2^-53. The low
+//   part of k P1, k P2 and lo are added by TwoSum, exactly; what is rounded (the errors of those
+//   sums, each under 2^-53, the low part of k P2, k P3, and the rest of pi/2 beyond P3 times k,
+//   under 2^-115) errs by less than 2^-100: r is known as a double-double to within 2^-99.
 // - Polynomials. The Taylor series of sin through r^17 and of cos through r^16 leave at most
 //   0.8^19 / 19! < 2^-62 |sin r| and 0.8^18 / 18! < 2^-57 |cos r|. In Horner form the
 //   correction term is at most 0.11 |r| (sin) or 0.32 (cos) with a relative error of at most
@@ -98,8 +98,9 @@ template <Lanes T>
     const Pair<T> second = TwoProduct(k, Splat<T>(kHalfPi2));
     const Pair<T> minusFirstLow = TwoSum(hi - first.hi, -first.lo);
     const Pair<T> minusSecond = TwoSum(minusFirstLow.hi, -second.hi);
-    const T tail = (minusFirstLow.lo + minusSecond.lo) + ((lo - second.lo) - k * kHalfPi3);
-    const Pair<T> r = TwoSum(minusSecond.hi, tail);
+    const Pair<T> withLow = TwoSum(minusSecond.hi, lo);
+    const T tail = (minusFirstLow.lo + minusSecond.lo + withLow.lo) - (second.lo + k * kHalfPi3);
+    const Pair<T> r = TwoSum(withLow.hi, tail);
     const T sinR = SinPolynomial(r.hi);
     const T cosR = CosPolynomial(r.hi);
     const T sinWhole = MulAdd(r.lo, cosR, sinR);

@@ -6,8 +6,8 @@
 
 #include "BufferCase.h"
 #include "signal/Errors.h"
-#include "signal/FastSine.h"
 #include "signal/Phase.h"
+#include "signal/SineEstimate.h"
 #include "signal/Synthesis.h"
 
 #include <algorithm>
@@ -42,6 +42,17 @@ std::vector<std::int16_t> PlainSamples(const ToneRequest& request) {
     return samples;
 }
 
+// The block estimators that this processor can run.
+std::vector<kernel::BlockEstimator> Estimators() {
+    std::vector<kernel::BlockEstimator> estimators = {kernel::generic::EstimateBlock};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+        estimators.push_back(kernel::avx2::EstimateBlock);
+    }
+#endif
+    return estimators;
+}
+
 class FastBuffers : public testing::TestWithParam<BufferCase> {};
 
 TEST_P(FastBuffers, EqualThePlainStepsSampleForSample) {
@@ -61,14 +72,19 @@ TEST_P(FastBuffers, EqualThePlainStepsSampleForSample) {
     }
     EXPECT_EQ(differences, 0);
 
-    const SampleGenerator generator(request);
-    std::vector<std::int16_t> samples(request.SampleCount);
-    std::size_t written = 0;
-    const auto fallbacks = generator.Generate(1, samples, written);
-    EXPECT_EQ(written, samples.size());
-    EXPECT_EQ(samples, expected);
-    RecordProperty("whole_fallbacks", static_cast<int>(fallbacks.whole));
-    RecordProperty("partial_fallbacks", static_cast<int>(fallbacks.partial));
+    // Each instruction set's estimator on its own; the processor's own one made the stream.
+    for (const kernel::BlockEstimator estimator : Estimators()) {
+        const SampleGenerator generator(request, estimator);
+        std::vector<std::int16_t> samples(request.SampleCount);
+        std::size_t written = 0;
+        const auto fallbacks = generator.Generate(1, samples, written);
+        EXPECT_EQ(written, samples.size());
+        EXPECT_EQ(samples, expected);
+        if (estimator == kernel::ChooseEstimator()) {
+            RecordProperty("whole_fallbacks", static_cast<int>(fallbacks.whole));
+            RecordProperty("partial_fallbacks", static_cast<int>(fallbacks.partial));
+        }
+    }
 }
 
 // At half scale a peak of +-1 gives v = +-16383.5, a tie: the estimates cannot decide such
@@ -165,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FastBuffers, testing::ValuesIn(kCases),
 // Random phases across the range of the longest sweeps, and small ones near zero.
 std::vector<long double> Phases(std::size_t count) {
     std::mt19937_64 random(20261222);
-    std::uniform_real_distribution<double> magnitude(-20, 52);
+    std::uniform_real_distribution<double> magnitude(-20, 44);
     std::uniform_int_distribution<std::uint64_t> bits;
     std::vector<long double> phases;
     for (std::size_t i = 0; i < count; ++i) {
@@ -180,33 +196,70 @@ std::vector<long double> Phases(std::size_t count) {
     return phases;
 }
 
-TEST(FastSine, StaysWithinItsBoundOfSinl) {
+// A 64-bit extended value as a double-double, exactly.
+exact::Pair<double> Split(long double x) {
+    const auto hi = static_cast<double>(x);
+    return {hi, static_cast<double>(x - hi)};
+}
+
+TEST(SineEstimate, StaysWithinItsBoundOfSinl) {
     double worst = 0;
     for (const long double x : Phases(300000)) {
-        fast::AngleEstimate angle;
-        ASSERT_TRUE(fast::EstimateAngle(x, angle)) << static_cast<double>(x);
+        const auto [hi, lo] = Split(x);
+        const exact::AngleEstimate<double> angle = exact::EstimateAngle(hi, lo);
         const double error = std::fabs(angle.sine - static_cast<double>(sinl(x)));
         // The double of sinl(x) adds up to 2^-54 |sin x| of its own.
-        const double bound = fast::SineError(angle.sine) + 0x1p-54 * std::fabs(angle.sine);
+        const double bound = exact::SineError(angle.sine) + 0x1p-54 * std::fabs(angle.sine);
         ASSERT_LE(error, bound) << static_cast<double>(x);
         worst = std::max(worst, error / bound);
-        EXPECT_LE(std::fabs(angle.angle), 0x1.921fb54442d19p+0);
-        EXPECT_GE(angle.cosine, 0);
+        // The folded angle, with the sine and its cosine, as the triangle uses them.
+        ASSERT_LE(std::fabs(angle.angle), 0x1.921fb54442d19p+0) << static_cast<double>(x);
+        ASSERT_LE(fabsl(sinl(angle.angle) - angle.sine), 0x1p-50L) << static_cast<double>(x);
+        ASSERT_LE(fabsl(cosl(angle.angle) - angle.cosine), 0x1p-50L) << static_cast<double>(x);
     }
     RecordProperty("worst_share_of_bound", std::to_string(worst));
 }
 
-TEST(FastSine, ZeroAndOutOfRangeArguments) {
-    fast::AngleEstimate angle;
-    ASSERT_TRUE(fast::EstimateAngle(0.0L, angle));
-    EXPECT_EQ(angle.sine, 0);
-    EXPECT_EQ(angle.cosine, 1);
-    EXPECT_FALSE(fast::EstimateAngle(0x1p-21L, angle));
-    EXPECT_FALSE(fast::EstimateAngle(0x1p53L, angle));
-    EXPECT_TRUE(fast::EstimateAngle(0x1.fffffffffffffffep52L, angle));
+// Where a Float48 store is decided, every value in the interval stores as the type stores it:
+// random values and errors, and values just either side of the cells' edges and halves.
+TEST(SineEstimate, DecidedFloat48StoresMatchTheType) {
+    std::mt19937_64 random(48);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::uniform_int_distribution<int> exponent(-130, 70);
+    std::uniform_int_distribution<int> errorExponent(-20, 0);
+    std::size_t decided = 0;
+    const auto check = [&](double hi, double lo, double error) {
+        double stored = 0;
+        if (!exact::DecideFloat48(hi, lo, error, stored)) {
+            return;
+        }
+        ++decided;
+        const long double center = static_cast<long double>(hi) + lo;
+        for (const long double value : {center - error, center, center + error}) {
+            ASSERT_EQ(Float48(value).ToExtended(), stored) << hi << " " << lo << " " << error;
+        }
+    };
+    for (int i = 0; i < 300000; ++i) {
+        const double hi = std::ldexp(static_cast<double>(bits(random) >> 11), exponent(random));
+        // Errors from far below to about the width of a cell.
+        const double error = std::fabs(hi) * std::ldexp(1.0, errorExponent(random) - 41);
+        check(i % 2 ? hi : -hi, hi * 0x1p-60 * (i % 3 - 1), error);
+        // A half between two cells, and a power of two, approached from either side.
+        const double half =
+            std::ldexp(static_cast<double>((bits(random) >> 23) | (1ULL << 40) | 1), -40);
+        for (const double centre : {half, -half, std::ldexp(1.0, i % 50)}) {
+            for (const double offset : {-0x1p-45, -0x1p-52, 0x1p-52, 0x1p-45}) {
+                check(centre + centre * offset, 0, std::fabs(centre) * 0x1p-60);
+            }
+        }
+    }
+    EXPECT_GT(decided, 1000000u);
 }
 
-TEST(FastSine, TriangleEstimateStaysWithinItsBoundOfTheExtendedSteps) {
+// Where the triangle's store is decided from the estimates, it is what the extended steps
+// store.
+TEST(SineEstimate, DecidedTriangleStoresMatchTheExtendedSteps) {
+    std::size_t decided = 0;
     for (const long double x : Phases(300000)) {
         const long double stored = Float48(x).ToExtended();
         const Float48 y(sinl(stored));
@@ -214,71 +267,16 @@ TEST(FastSine, TriangleEstimateStaysWithinItsBoundOfTheExtendedSteps) {
         if (fabsl(sine) == 1 || sine == 0) {
             continue;
         }
-        fast::AngleEstimate angle;
-        ASSERT_TRUE(fast::EstimateAngle(stored, angle));
-        double estimate = 0;
-        double error = 0;
-        ASSERT_TRUE(fast::EstimateArcsine(angle, static_cast<double>(sine), estimate, error));
-        // TriangleOfSine before its last store.
-        const long double exact = atanl(sine / sqrtl(1 - sine * sine)) * 2 * kOneOverPi;
-        ASSERT_LE(std::fabs(static_cast<double>(exact - estimate)), error)
-            << static_cast<double>(stored);
-    }
-}
-
-TEST(FastSine, StoreAsFloat48MatchesTheType) {
-    std::mt19937_64 random(48);
-    std::uniform_int_distribution<std::uint64_t> bits;
-    std::uniform_int_distribution<int> exponent(-140, 140);
-    std::vector<long double> values = {0.0L,
-                                       -0.0L,
-                                       1.0L,
-                                       0x1.fffffffffffffffep-1L, // rounds up into the next binade
-                                       0x1.00000000008p0L,       // a half: away from zero
-                                       -0x1.00000000008p0L,
-                                       0x1.00000000007fffffp0L,
-                                       0x1p-128L,
-                                       0x1.fffffffffffffffep-129L, // rounds up to 2^-128
-                                       0x1p-129L,
-                                       0x1.fffffffffp126L};
-    for (int i = 0; i < 200000; ++i) {
-        const long double value = std::ldexp(static_cast<long double>(bits(random) | (1ULL << 63)),
-                                             exponent(random) - 63);
-        values.push_back(i % 2 ? value : -value);
-    }
-    for (const long double value : values) {
-        fast::ExtendedBits stored = fast::BitsOf(value);
-        try {
-            const long double expected = Float48(value).ToExtended();
-            ASSERT_TRUE(fast::StoreAsFloat48(stored)) << static_cast<double>(value);
-            const long double actual = fast::ValueOf(stored);
-            ASSERT_TRUE(actual == expected && std::signbit(actual) == std::signbit(expected))
-                << static_cast<double>(value);
-        } catch (const FloatOverflowError&) {
-            EXPECT_FALSE(fast::StoreAsFloat48(stored)) << static_cast<double>(value);
+        const exact::AngleEstimate<double> angle =
+            exact::EstimateAngle(static_cast<double>(stored), 0.0);
+        double value = 0;
+        if (exact::DecideTriangle(angle, static_cast<double>(sine), value)) {
+            ++decided;
+            ASSERT_EQ(value, TriangleOfSine(y).ToExtended()) << static_cast<double>(stored);
         }
     }
-}
-
-TEST(FastSine, IntegerPhasesMatchTheExtendedSteps) {
-    std::mt19937_64 random(24);
-    std::uniform_int_distribution<std::uint64_t> bits;
-    std::uniform_int_distribution<std::uint32_t> count(1, (1u << 24) - 1);
-    std::uniform_int_distribution<int> exponent(-10, 40);
-    const fast::ExtendedBits c = fast::BitsOf(kSecondsPerSample);
-    for (int i = 0; i < 300000; ++i) {
-        const long double w =
-            Float48(std::ldexp(static_cast<long double>(bits(random) | (1ULL << 63)),
-                               exponent(random) - 63) *
-                    (i % 3 ? 1 : -1))
-                .ToExtended();
-        const std::uint32_t m = i % 100 ? count(random) : (1u << 24) - 1 - i % 7;
-        const long double expected = PhaseOf(w, static_cast<std::int32_t>(m));
-        const long double actual =
-            fast::ValueOf(fast::MultiplyStoredByCount(fast::BitsOf(w), m, c));
-        ASSERT_EQ(actual, expected) << static_cast<double>(w) << " " << m;
-    }
-    EXPECT_EQ(fast::ValueOf(fast::MultiplyStoredByCount(fast::BitsOf(0.0L), 5, c)), 0.0L);
+    // The random phases; near the multiples of pi / 2 the estimates leave many open.
+    EXPECT_GT(decided, 300000u * 9 / 10);
 }
 
 } // namespace
