@@ -16,7 +16,9 @@ using ChunkFill =
 // two bytes of its native layout (out need not be aligned for them). The work goes in chunks of
 // `chunkSize`, taken in order by the calling thread and threads - 1 more; every chunk is
 // written in place by the thread that computes it, so no thread copies another's items and the
-// memory used is out's alone.
+// memory used is out's alone. Only where out is not aligned for 16 bits does `fill` write into
+// a small buffer of its thread instead, in pieces of a few thousand items, each copied into
+// place once `fill` returns.
 //
 // `done` ends as the count of items in place from the start: all of them, or, when `fill`
 // raises an error, exactly those before the first failing item. That error then reaches the
