@@ -5,16 +5,38 @@
 
 namespace kelvaro {
 
-void ReplaceFile(const std::string& path,
-                 std::initializer_list<std::span<const std::uint8_t>> parts) {
+namespace {
+
+// Runs `step`, turning a failure into the message of its stage.
+template <typename Step>
+void Reporting(const std::string& path, Step step) {
     try {
-        WriteFileAtomically(path, parts);
+        step();
     } catch (const FileWriteFailure& failure) {
         if (failure.stage == FileWriteFailure::Stage::Create) {
             throw FileCreateError(path);
         }
         throw StreamWriteError();
     }
+}
+
+} // namespace
+
+PcmFileWriter::PcmFileWriter(const std::string& path) : path_(path) {
+    Reporting(path_, [&] { file_.emplace(path_); });
+}
+
+void PcmFileWriter::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
+    Reporting(path_, [&] { file_->WriteAt(offset, bytes); });
+}
+
+void PcmFileWriter::Commit() {
+    Reporting(path_, [&] { file_->Commit(); });
+}
+
+void ReplaceFile(const std::string& path,
+                 std::initializer_list<std::span<const std::uint8_t>> parts) {
+    Reporting(path, [&] { WriteFileAtomically(path, parts); });
 }
 
 void SavePcmFile(const std::string& path, const SignalStream& stream) {

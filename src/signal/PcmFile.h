@@ -1,13 +1,30 @@
 #pragma once
 
+#include "AtomicFile.h"
 #include "SignalStream.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace kelvaro {
+
+// A file written in pieces, at any offsets and from any threads, that replaces the file at
+// `path` atomically on Commit, as ReplaceFile does; dropped uncommitted, it leaves nothing
+// behind. Raises as ReplaceFile.
+class PcmFileWriter {
+public:
+    explicit PcmFileWriter(const std::string& path);
+
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
+    void Commit();
+
+private:
+    std::string path_;
+    std::optional<AtomicFileWriter> file_;
+};
 
 // Replaces the file at `path` with the given bytes atomically (an existing file stays as it was
 // when anything fails, and no partial file is left). Raises FileCreateError when the file cannot

@@ -82,7 +82,7 @@ std::int16_t RoundToSample(long double v) {
     return static_cast<std::int16_t>(rounded);
 }
 
-void SynthesizeTone(const ToneRequest& request, SignalStream& stream) {
+void SynthesizeTone(const ToneRequest& request, SignalStream& stream, const SamplesReady& ready) {
     const bool knownWave = request.WaveIndex == kSine || request.WaveIndex == kSquare ||
                            request.WaveIndex == kTriangle;
     if (!knownWave || request.SampleCount <= 0) {
@@ -98,8 +98,12 @@ void SynthesizeTone(const ToneRequest& request, SignalStream& stream) {
     try {
         FillInPlace(
             room, kChunkSamples, threads,
-            [&generator](std::size_t first, std::span<std::int16_t> out, std::size_t& written) {
+            [&](std::size_t first, std::span<std::int16_t> out, std::size_t& written) {
                 generator.Generate(static_cast<std::int32_t>(first + 1), out, written);
+                if (ready) {
+                    ready(first,
+                          {reinterpret_cast<const std::uint8_t*>(out.data()), out.size_bytes()});
+                }
             },
             done);
     } catch (...) {

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -148,6 +149,37 @@ TEST_F(PcmFile, AFullDiskLeavesTheOldFileAsItWas) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: wrong message, 3: wrong error";
     EXPECT_EQ(Read(path).size(), std::string("old content").size());
     ExpectFolderHolds({"signal.pcm"});
+}
+
+// Pieces written out of order from several threads make the file, which replaces the old one
+// only on Commit; a writer dropped uncommitted leaves the old file and nothing else.
+TEST_F(PcmFile, AWriterPutsItsPiecesInPlaceOnCommit) {
+    const std::string path = PathOf("pieces.raw");
+    const SignalStream stream = Stream(100000);
+    const auto bytes = stream.Bytes();
+    WriteOld(path);
+    {
+        const PcmFileWriter dropped(path);
+        dropped.WriteAt(0, bytes);
+    }
+    EXPECT_EQ(Read(path),
+              std::vector<std::uint8_t>({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
+    ExpectFolderHolds({"pieces.raw"});
+
+    PcmFileWriter writer(path);
+    std::vector<std::jthread> threads;
+    for (std::size_t part = 0; part < 4; ++part) {
+        threads.emplace_back([&, part] {
+            for (std::size_t first = 25000 * (part + 1); first > 25000 * part;) {
+                first -= 1000;
+                writer.WriteAt(first, bytes.subspan(first, 1000));
+            }
+        });
+    }
+    threads.clear();
+    writer.Commit();
+    EXPECT_EQ(Read(path), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    ExpectFolderHolds({"pieces.raw"});
 }
 
 } // namespace

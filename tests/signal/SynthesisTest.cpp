@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <span>
 #include <vector>
 
 namespace kelvaro {
@@ -229,6 +231,41 @@ TEST(Synthesis, SamplesFollowWhatTheStreamHolds) {
                                    stream.Bytes().begin() + held))
                 << held;
         }
+    }
+}
+
+// Every piece reaches the listener once, with the stream's own bytes; an error it raises ends
+// the synthesis with that error and a stream that holds only samples that were computed.
+TEST(Synthesis, TellsOfEverySampleOnceAndStopsOnAnErrorOfTheListener) {
+    for (const ToneSettings& settings :
+         {Tone("1000", "-3", kSine), Sweep("3", "100", "10000", kTriangle)}) {
+        const SignalStream alone = Render(settings);
+        std::mutex mutex;
+        std::vector<int> told(alone.Size() / 2, 0);
+        std::vector<std::uint8_t> bytes(alone.Size());
+        SignalStream stream;
+        SynthesizeTone(ReadToneRequest(settings), stream,
+                       [&](std::size_t first, std::span<const std::uint8_t> piece) {
+                           const std::lock_guard lock(mutex);
+                           std::copy(piece.begin(), piece.end(), bytes.begin() + 2 * first);
+                           for (std::size_t i = 0; i < piece.size() / 2; ++i) {
+                               ++told[first + i];
+                           }
+                       });
+        EXPECT_TRUE(std::all_of(told.begin(), told.end(), [](int n) { return n == 1; }));
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), alone.Bytes().begin()));
+
+        SignalStream failed;
+        EXPECT_THROW(SynthesizeTone(ReadToneRequest(settings), failed,
+                                    [](std::size_t first, std::span<const std::uint8_t>) {
+                                        if (first >= 30000) {
+                                            throw StreamWriteError();
+                                        }
+                                    }),
+                     StreamWriteError);
+        EXPECT_LE(failed.Size(), alone.Size());
+        EXPECT_TRUE(
+            std::equal(failed.Bytes().begin(), failed.Bytes().end(), alone.Bytes().begin()));
     }
 }
 

@@ -23,15 +23,25 @@ void WriteToStandardOutput(std::initializer_list<std::span<const std::uint8_t>> 
     }
 }
 
-void Write(const SignalStream& stream, const Options& options) {
-    const std::array<std::uint8_t, 44> header = WavHeader(stream.Size());
-    const std::span<const std::uint8_t> prefix =
-        options.wav ? std::span<const std::uint8_t>(header) : std::span<const std::uint8_t>();
-    if (options.output == "-") {
-        WriteToStandardOutput({prefix, stream.Bytes()});
-    } else {
-        ReplaceFile(options.output, {prefix, stream.Bytes()});
+// Synthesizes the signal into `stream` and writes it where the options say. A file is written
+// beside the synthesis, each piece as soon as it is computed, and put in place at the end.
+void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const Options& options) {
+    const std::size_t prefixSize = options.wav ? kWavHeaderSize : 0;
+    if (options.output.empty() || options.output == "-") {
+        SynthesizeTone(request, stream);
+        if (!options.output.empty()) {
+            const std::array<std::uint8_t, kWavHeaderSize> header = WavHeader(stream.Size());
+            WriteToStandardOutput({std::span(header).first(prefixSize), stream.Bytes()});
+        }
+        return;
     }
+    PcmFileWriter file(options.output);
+    SynthesizeTone(request, stream, [&](std::size_t first, std::span<const std::uint8_t> bytes) {
+        file.WriteAt(prefixSize + 2 * first, bytes);
+    });
+    const std::array<std::uint8_t, kWavHeaderSize> header = WavHeader(stream.Size());
+    file.WriteAt(0, std::span(header).first(prefixSize));
+    file.Commit();
 }
 
 // `sound` is null unless the options play or list the devices.
@@ -43,10 +53,7 @@ int Render(const Options& options, Sound* sound) {
         }
     }
     SignalStream stream;
-    SynthesizeTone(ReadToneRequest(options.settings), stream);
-    if (!options.output.empty()) {
-        Write(stream, options);
-    }
+    SynthesizeAndWrite(ReadToneRequest(options.settings), stream, options);
     if (options.play) {
         sound->Play(stream, options);
     }

@@ -29,11 +29,11 @@ private:
 
 } // namespace
 
-std::array<std::uint8_t, 44> WavHeader(std::size_t dataBytes) {
+std::array<std::uint8_t, kWavHeaderSize> WavHeader(std::size_t dataBytes) {
     constexpr std::uint16_t kChannels = 1;
     constexpr std::uint16_t kBitsPerSample = 16;
     constexpr std::uint16_t kBlockAlign = kChannels * kBitsPerSample / 8;
-    std::array<std::uint8_t, 44> header{};
+    std::array<std::uint8_t, kWavHeaderSize> header{};
     LittleEndianWriter writer(header.data());
     writer.Tag("RIFF");
     writer.U32(static_cast<std::uint32_t>(36 + dataBytes));
