@@ -2,7 +2,7 @@
 // computes, the default 3 s sweep, and the longest sweep the duration control offers. Each also
 // reports the share of its samples that took extended-precision steps (fallback_share: all of
 // them, partial_share: some of the triangle's), and the one-thread runs show what a single core
-// does.
+// does (also with the generic estimator that any processor runs).
 
 #include "signal/FastSynthesis.h"
 #include "signal/Synthesis.h"
@@ -33,10 +33,12 @@ void Render(benchmark::State& state, const ToneSettings& settings) {
     ReportFallbacks(state, request);
 }
 
-// The samples alone, on the calling thread: what one core does.
-void RenderOnOneThread(benchmark::State& state, const ToneSettings& settings) {
+// The samples alone, on the calling thread: what one core does, with the estimator for this
+// processor or the generic one that any processor of the target runs.
+void RenderOnOneThread(benchmark::State& state, const ToneSettings& settings,
+                       kernel::BlockEstimator estimator = kernel::ChooseEstimator()) {
     const ToneRequest request = ReadToneRequest(settings);
-    const SampleGenerator generator(request);
+    const SampleGenerator generator(request, estimator);
     std::vector<std::int16_t> samples(request.SampleCount);
     for (auto _ : state) {
         std::size_t written = 0;
@@ -69,6 +71,9 @@ void Sweep(benchmark::State& state) {
 void SweepOneThread(benchmark::State& state) {
     RenderOnOneThread(state, SweepSettings(state));
 }
+void SweepOneThreadGeneric(benchmark::State& state) {
+    RenderOnOneThread(state, SweepSettings(state), kernel::generic::EstimateBlock);
+}
 
 // Wave index 0 sine, 1 square, 2 triangle.
 BENCHMARK(ConstantTone)->ArgName("wave")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -78,6 +83,10 @@ BENCHMARK(Sweep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(SweepOneThread)
+    ->ArgNames({"wave", "seconds"})
+    ->ArgsProduct({{0, 1, 2}, {120}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SweepOneThreadGeneric)
     ->ArgNames({"wave", "seconds"})
     ->ArgsProduct({{0, 1, 2}, {120}})
     ->Unit(benchmark::kMillisecond);
