@@ -56,6 +56,23 @@ kernel::Constants ConstantsOf(const ToneRequest& request, long double fullScale)
     return constants;
 }
 
+// The first sample from `i` on that the estimates left open, or `size`: eight outcomes at a time
+// while all eight are decided (kDecided is 0), then one by one.
+std::size_t NextOpen(const kernel::Block& block, std::size_t i, std::size_t size) {
+    static_assert(kernel::kDecided == 0);
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, block.outcomes + i, sizeof eight);
+        if (eight != 0) {
+            break;
+        }
+    }
+    while (i < size && block.outcomes[i] == kernel::kDecided) {
+        ++i;
+    }
+    return i;
+}
+
 } // namespace
 
 SampleGenerator::SampleGenerator(const ToneRequest& request, kernel::BlockEstimator estimator)
@@ -93,22 +110,10 @@ SampleGenerator::Fallbacks SampleGenerator::Generate(std::int32_t first,
         std::copy_n(block.samples, size, out.begin() + start);
         // Then the samples that the estimates left open, in order; an error leaves `written`
         // at the one that raised it.
-        for (std::size_t i = 0; i < size && !block.allDecided; ++i) {
-            // Eight outcomes at a time: kDecided is 0.
-            std::uint64_t eight = 0;
-            if (i % 8 == 0 && i + 8 <= size) {
-                std::memcpy(&eight, block.outcomes + i, sizeof eight);
-                if (eight == 0) {
-                    i += 7;
-                    continue;
-                }
-            }
-            const kernel::Outcome outcome = block.outcomes[i];
-            if (outcome == kernel::kDecided) {
-                continue;
-            }
+        for (std::size_t i = block.allDecided ? size : NextOpen(block, 0, size); i < size;
+             i = NextOpen(block, i + 1, size)) {
             written = start + i;
-            if (outcome == kernel::kTriangleSteps) {
+            if (block.outcomes[i] == kernel::kTriangleSteps) {
                 out[start + i] = TriangleSample(block, i);
                 ++fallbacks.partial;
             } else {
