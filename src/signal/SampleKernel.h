@@ -38,7 +38,7 @@ enum Outcome : std::uint8_t {
 struct Block {
     std::int16_t samples[kBlock];
     Outcome outcomes[kBlock];
-    bool allDecided;
+    bool allDecided; // every outcome, also past the end of a short block, is kDecided
     // For kTriangleSteps: the stored phase, the estimate of its sine with the folded angle and
     // its cosine, and the stored sine where the estimate decided it (else NaN).
     double phases[kBlock];
