@@ -68,6 +68,16 @@ template <Lanes T>
     return a < b ? b : a;
 }
 
+// Both masks hold, lane by lane (bools for a double).
+template <typename Mask>
+[[gnu::always_inline]] inline Mask Both(Mask a, Mask b) {
+    if constexpr (std::same_as<Mask, bool>) {
+        return a && b;
+    } else {
+        return a & b;
+    }
+}
+
 // Lane by lane: the compiler turns these loops into single vector instructions.
 template <Lanes T>
 [[gnu::always_inline]] inline T Sqrt(T value) {

@@ -158,8 +158,8 @@ template <Lanes T>
     // multiplied out: the same test, without a division.
     stored = RoundToFloat48(estimate);
     const T distance = Abs(estimate - stored);
-    return ((distance + error) * root + kChainPeakError < Float48Reach(stored) * root) &
-           (Abs(delta) <= kLargestDelta);
+    return Both((distance + error) * root + kChainPeakError < Float48Reach(stored) * root,
+                Abs(delta) <= kLargestDelta);
 }
 
 } // namespace kelvaro::exact
