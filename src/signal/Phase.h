@@ -8,8 +8,8 @@
 
 namespace kelvaro {
 
-// The first steps of every sample, in the order and precision of the synthesis; the plain and
-// the fast path share them, so both see the same phase to the last bit.
+// The first steps of every sample, in the order and precision of the synthesis. The fast path
+// takes a constant tone's w from here, and estimates the rest with bounds on these steps.
 
 // 2 pi (f0 + D m / 2N), before its Float48 store. The instantaneous frequency f0 + D m / N runs
 // from f0 to f0 + D for every waveform.
