@@ -6,7 +6,9 @@
 
 #include "ExactArithmetic.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace kelvaro::exact {
 
@@ -47,38 +49,42 @@ consteval double Factorial(int n) {
     return n <= 1 ? 1.0 : n * Factorial(n - 1);
 }
 
+// The Taylor coefficients (-1)^(n/2) / n! for n = kHighest, kHighest - 2, ..., kLowest, each
+// rounded once: n! up to 18! is exact in a double.
+template <int kHighest, int kLowest>
+consteval std::array<double, (kHighest - kLowest) / 2 + 1> TaylorCoefficients() {
+    std::array<double, (kHighest - kLowest) / 2 + 1> coefficients{};
+    for (int n = kHighest, i = 0; n >= kLowest; n -= 2, ++i) {
+        coefficients[i] = ((n / 2) % 2 ? -1.0 : 1.0) / Factorial(n);
+    }
+    return coefficients;
+}
+
+// The polynomial with these coefficients, highest first, at z, in Horner form.
+template <Lanes T, std::size_t kCount>
+[[gnu::always_inline]] inline T Horner(T z, const std::array<double, kCount>& coefficients) {
+    T p = Splat<T>(coefficients[0]);
+    for (std::size_t i = 1; i < kCount; ++i) {
+        p = MulAdd(p, z, Splat<T>(coefficients[i]));
+    }
+    return p;
+}
+
 } // namespace detail
 
-// sin r and cos r for |r| <= 0.8. Each coefficient is 1/n! rounded once: n! up to 18! is
-// exact in a double.
+// sin r and cos r for |r| <= 0.8.
 template <Lanes T>
 [[gnu::always_inline]] inline T SinPolynomial(T r) {
-    using detail::Factorial;
+    constexpr auto kCoefficients = detail::TaylorCoefficients<17, 3>();
     const T z = r * r;
-    T p = Splat<T>(1 / Factorial(17));
-    p = MulAdd(p, z, Splat<T>(-1 / Factorial(15)));
-    p = MulAdd(p, z, Splat<T>(1 / Factorial(13)));
-    p = MulAdd(p, z, Splat<T>(-1 / Factorial(11)));
-    p = MulAdd(p, z, Splat<T>(1 / Factorial(9)));
-    p = MulAdd(p, z, Splat<T>(-1 / Factorial(7)));
-    p = MulAdd(p, z, Splat<T>(1 / Factorial(5)));
-    p = MulAdd(p, z, Splat<T>(-1 / Factorial(3)));
-    return MulAdd(r, z * p, r);
+    return MulAdd(r, z * detail::Horner(z, kCoefficients), r);
 }
 
 template <Lanes T>
 [[gnu::always_inline]] inline T CosPolynomial(T r) {
-    using detail::Factorial;
+    constexpr auto kCoefficients = detail::TaylorCoefficients<16, 2>();
     const T z = r * r;
-    T p = Splat<T>(1 / Factorial(16));
-    p = MulAdd(p, z, Splat<T>(-1 / Factorial(14)));
-    p = MulAdd(p, z, Splat<T>(1 / Factorial(12)));
-    p = MulAdd(p, z, Splat<T>(-1 / Factorial(10)));
-    p = MulAdd(p, z, Splat<T>(1 / Factorial(8)));
-    p = MulAdd(p, z, Splat<T>(-1 / Factorial(6)));
-    p = MulAdd(p, z, Splat<T>(1 / Factorial(4)));
-    p = MulAdd(p, z, Splat<T>(-1 / Factorial(2)));
-    return MulAdd(z, p, Splat<T>(1));
+    return MulAdd(z, detail::Horner(z, kCoefficients), Splat<T>(1));
 }
 
 // The sine of a phase with what the triangle needs of it.
