@@ -6,8 +6,10 @@
 
 #include "SineEstimate.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace kelvaro::kernel::KELVARO_KERNEL_VARIANT {
 
@@ -71,6 +73,15 @@ template <typename Vector, typename Element>
 }
 
 using Mask = decltype(Doubles{} < Doubles{});
+
+// The lowest byte of each lane of small values (a narrowing conversion would take many more
+// instructions).
+template <std::size_t... kLane>
+[[gnu::always_inline]] inline Bytes LowBytes(Mask lanes, std::index_sequence<kLane...>) {
+    using AllBytes = std::uint8_t __attribute__((vector_size(sizeof(Mask))));
+    const auto bytes = std::bit_cast<AllBytes>(lanes);
+    return __builtin_shufflevector(bytes, bytes, (kLane * sizeof(std::int64_t))...);
+}
 
 template <typename Vector, typename Element>
 [[gnu::always_inline]] inline Vector Load(const Element* from) {
@@ -191,7 +202,7 @@ void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known
         const Mask outcome = (~decided & 2) + triangleSteps;
         Store(__builtin_convertvector(__builtin_convertvector(sample, Ints), Shorts),
               block.samples + i);
-        Store(__builtin_convertvector(outcome, Bytes), block.outcomes + i);
+        Store(LowBytes(outcome, std::make_index_sequence<kLanes>()), block.outcomes + i);
         undecided |= ~decided;
     }
     block.allDecided = true;
