@@ -3,8 +3,10 @@
 #include "RenderProcess.h"
 #include "signal/Synthesis.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -112,6 +114,28 @@ TEST_F(Render, ErrorsGiveTheMessageAndWriteNothing) {
     const Outcome run = Start({"-o", missing});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Cannot create file " + missing + "\n");
+}
+
+// A disk that fills up while the threads write their pieces, made by a file size limit: the
+// message, and the old file as it was with nothing beside it.
+TEST_F(Render, AFullDiskMidWayLeavesTheOldFile) {
+    const std::string old = "old content";
+    { std::ofstream(Output(), std::ios::binary) << old; }
+    const Outcome run =
+        render_testing::RunProgram("/bin/sh", folder_,
+                                   {"-c", "ulimit -f 100 && trap '' XFSZ && exec \"$0\" \"$@\"",
+                                    render_testing::BuiltRender().string(), "--mode", "sweep",
+                                    "--duration", "10", "-o", Output()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Stream write error\n");
+    EXPECT_EQ(ReadFile(Output()), old);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "out.pcm"), 1);
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(),
+                             [](const std::string& name) { return name.ends_with(".tmp"); }));
 }
 
 TEST_F(Render, UsageErrorsAndHelp) {
