@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 namespace kelvaro::render {
 
@@ -27,21 +28,23 @@ void WriteToStandardOutput(std::initializer_list<std::span<const std::uint8_t>> 
 // beside the synthesis, each piece as soon as it is computed, and put in place at the end.
 void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const Options& options) {
     const std::size_t prefixSize = options.wav ? kWavHeaderSize : 0;
-    if (options.output.empty() || options.output == "-") {
-        SynthesizeTone(request, stream);
-        if (!options.output.empty()) {
-            const std::array<std::uint8_t, kWavHeaderSize> header = WavHeader(stream.Size());
-            WriteToStandardOutput({std::span(header).first(prefixSize), stream.Bytes()});
-        }
-        return;
+    std::optional<PcmFileWriter> file;
+    SamplesReady ready;
+    if (!options.output.empty() && options.output != "-") {
+        file.emplace(options.output);
+        ready = [&](std::size_t first, std::span<const std::uint8_t> bytes) {
+            file->WriteAt(prefixSize + 2 * first, bytes);
+        };
     }
-    PcmFileWriter file(options.output);
-    SynthesizeTone(request, stream, [&](std::size_t first, std::span<const std::uint8_t> bytes) {
-        file.WriteAt(prefixSize + 2 * first, bytes);
-    });
+    SynthesizeTone(request, stream, ready);
     const std::array<std::uint8_t, kWavHeaderSize> header = WavHeader(stream.Size());
-    file.WriteAt(0, std::span(header).first(prefixSize));
-    file.Commit();
+    const std::span<const std::uint8_t> prefix = std::span(header).first(prefixSize);
+    if (file) {
+        file->WriteAt(0, prefix);
+        file->Commit();
+    } else if (options.output == "-") {
+        WriteToStandardOutput({prefix, stream.Bytes()});
+    }
 }
 
 // `sound` is null unless the options play or list the devices.
