@@ -111,6 +111,36 @@ TEST(FastSynthesis, SamplesOnAHalfTakeTheExtendedSteps) {
     }
 }
 
+// Requests drawn at random across what the controls accept, each estimator against the plain
+// steps: frequencies far beyond the audible ones, negative and huge spans, levels to clipping.
+TEST(FastSynthesis, RandomRequestsEqualThePlainSteps) {
+    std::mt19937_64 random(5);
+    std::uniform_int_distribution<std::int32_t> count(1, 50000);
+    std::uniform_int_distribution<std::int32_t> audible(-30000, 30000);
+    std::uniform_int_distribution<std::int32_t> huge(-1000000000, 1000000000);
+    std::uniform_int_distribution<int> wave(0, 2);
+    std::uniform_int_distribution<int> kind(0, 5);
+    std::uniform_real_distribution<double> level(-120, 12);
+    for (int i = 0; i < 24; ++i) {
+        ToneRequest request;
+        request.SampleCount = count(random);
+        request.StartFrequency = kind(random) == 0 ? huge(random) : audible(random);
+        const int span = kind(random);
+        request.FrequencySpan = span == 0 ? 0 : span == 1 ? huge(random) : audible(random);
+        request.LinearAmplitude = LinearAmplitudeOf(std::to_string(level(random)));
+        request.WaveIndex = wave(random);
+        const std::vector<std::int16_t> expected = PlainSamples(request);
+        for (const kernel::BlockEstimator estimator : Estimators()) {
+            std::vector<std::int16_t> samples(request.SampleCount);
+            std::size_t written = 0;
+            SampleGenerator(request, estimator).Generate(1, samples, written);
+            ASSERT_EQ(samples, expected)
+                << request.SampleCount << " samples, " << request.StartFrequency << " + "
+                << request.FrequencySpan << " Hz, wave " << request.WaveIndex;
+        }
+    }
+}
+
 // Sweeps longer than 380 s take the phase from the extended product, as w m no longer fits the
 // integers; the end of such a sweep, and of the longest sweep that still fits, against the plain
 // steps.
