@@ -72,14 +72,15 @@ long double SampleValue(const ToneRequest& request, long double fullScale, std::
 }
 
 std::int16_t RoundToSample(long double v) {
-    const long double rounded = nearbyintl(v);
-    if (rounded > kFullScale) {
-        return static_cast<std::int16_t>(kFullScale);
-    }
-    if (rounded < -kFullScale) {
-        return static_cast<std::int16_t>(-kFullScale);
-    }
-    return static_cast<std::int16_t>(rounded);
+    // Values beyond the clipping bound clip whatever their rounding, and below 2^62 adding and
+    // taking away 1.5 x 2^63 rounds to the nearest integer, halves to even, as nearbyintl does
+    // in the default rounding mode, without its saving and restoring of the floating-point
+    // environment.
+    constexpr long double kBeyondFullScale = 40000;
+    constexpr long double kShifter = 0x1.8p63L;
+    const long double clamped = std::clamp(v, -kBeyondFullScale, kBeyondFullScale);
+    const long double rounded = (clamped + kShifter) - kShifter;
+    return static_cast<std::int16_t>(std::clamp(rounded, -kFullScale, kFullScale));
 }
 
 void SynthesizeTone(const ToneRequest& request, SignalStream& stream, const SamplesReady& ready) {
