@@ -213,17 +213,7 @@ void SliderRetuneOfALoopingTone(benchmark::State& state) {
     state.counters["garbled"] = garbled / runs;
 }
 
-double Worst(const std::vector<double>& values) {
-    return *std::max_element(values.begin(), values.end());
-}
-
-BENCHMARK(SliderRetuneOfALoopingTone)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ComputeStatistics("worst", Worst)
-    ->ReportAggregatesOnly()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SliderRetuneOfALoopingTone)->Apply(kelvaro::bench::LatencyRuns);
 
 } // namespace
 

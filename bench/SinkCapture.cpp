@@ -1,11 +1,13 @@
 #include "SinkCapture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -92,6 +94,18 @@ void SinkMonitor::ReadLoop() {
         }
         onRead_({samples, static_cast<std::size_t>(got) / 2}, Clock::now());
     }
+}
+
+void LatencyRuns(benchmark::internal::Benchmark* benchmark) {
+    benchmark->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(20)
+        ->ComputeStatistics("worst",
+                            [](const std::vector<double>& values) {
+                                return *std::max_element(values.begin(), values.end());
+                            })
+        ->ReportAggregatesOnly()
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace kelvaro::bench

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the sound benchmarks share: a private PulseAudio server with a null sink for the run,
-// and a reader of that sink's monitor.
+// a reader of that sink's monitor, and how their latencies are run and reported.
 
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,10 @@
 namespace kelvaro::bench {
 
 using Clock = std::chrono::steady_clock;
+
+// Twenty single runs of a latency timed by hand, reported in milliseconds as their mean,
+// median and spread and their worst: a sound device's latency is judged by its worst case.
+void LatencyRuns(benchmark::internal::Benchmark* benchmark);
 
 // Starts the tests' private sound server in a folder of its own under the temporary folder and
 // points this process's sound clients at it (XDG_RUNTIME_DIR, HOME; KELVARO_AUDIO unset).

@@ -117,24 +117,8 @@ void ResetToSilence(benchmark::State& state) {
     }
 }
 
-double Worst(const std::vector<double>& values) {
-    return *std::max_element(values.begin(), values.end());
-}
-
-BENCHMARK(WriteToFirstSample)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ComputeStatistics("worst", Worst)
-    ->ReportAggregatesOnly()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ResetToSilence)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ComputeStatistics("worst", Worst)
-    ->ReportAggregatesOnly()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteToFirstSample)->Apply(kelvaro::bench::LatencyRuns);
+BENCHMARK(ResetToSilence)->Apply(kelvaro::bench::LatencyRuns);
 
 } // namespace
 
