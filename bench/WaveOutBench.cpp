@@ -1,5 +1,7 @@
-// How fast the Qt Multimedia device answers, on a private PulseAudio server with a null sink:
-// the time from Write to the first sample at the sink's monitor, and from Reset to the last.
+// How fast the sound device answers, on a private sound server with a null sink: the time from
+// Write to the first sample at the sink's monitor, on a new stream (cold: the device's last
+// stream has lingered out) and on a warm one (the device was closed a moment before), and the
+// time from Reset to the last sample.
 // The monitor is read by parec; a sample's time is its arrival less the samples after it in
 // the same read, so the figures include parec's own delivery delay (a few ms at most).
 
@@ -7,12 +9,12 @@
 #include "audio/WaveOut.h"
 #include "signal/Synthesis.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -79,15 +81,16 @@ double Seconds(Clock::duration duration) {
 
 Monitor* monitor = nullptr;
 
-void WriteToFirstSample(benchmark::State& state) {
+// From Write to the first sample heard, `pause` after the device's last Close.
+void WriteToFirstSample(benchmark::State& state, Clock::duration pause) {
     Tone tone;
     for (auto _ : state) {
+        std::this_thread::sleep_for(pause);
+        const auto opened = Clock::now();
         kelvaro::audio::WaveOut device;
         device.Open(kelvaro::audio::DeviceId{}, kelvaro::audio::WaveFormat{});
-        tone.header.flags = kelvaro::audio::kHeaderLoopBlock;
-        tone.header.loops = kelvaro::audio::kLoopForever;
+        kelvaro::audio::FillHeader(tone.header, tone.stream.Bytes(), kelvaro::audio::kLoopForever);
         device.Prepare(tone.header);
-        std::this_thread::sleep_for(100ms);
         monitor->Clear();
         const auto written = Clock::now();
         device.Write(tone.header);
@@ -95,17 +98,21 @@ void WriteToFirstSample(benchmark::State& state) {
             std::this_thread::sleep_for(1ms);
         }
         state.SetIterationTime(Seconds(monitor->First().value_or(written) - written));
+        state.counters["open_ms"] = 1000 * Seconds(written - opened);
         device.Close();
     }
 }
+
+// Longer than the linger of a closed device's stream.
+constexpr auto kStreamGone = 3500ms;
+constexpr auto kStreamWarm = 100ms;
 
 void ResetToSilence(benchmark::State& state) {
     Tone tone;
     for (auto _ : state) {
         kelvaro::audio::WaveOut device;
         device.Open(kelvaro::audio::DeviceId{}, kelvaro::audio::WaveFormat{});
-        tone.header.flags = kelvaro::audio::kHeaderLoopBlock;
-        tone.header.loops = kelvaro::audio::kLoopForever;
+        kelvaro::audio::FillHeader(tone.header, tone.stream.Bytes(), kelvaro::audio::kLoopForever);
         device.Prepare(tone.header);
         device.Write(tone.header);
         std::this_thread::sleep_for(400ms);
@@ -117,7 +124,8 @@ void ResetToSilence(benchmark::State& state) {
     }
 }
 
-BENCHMARK(WriteToFirstSample)->Apply(kelvaro::bench::LatencyRuns);
+BENCHMARK_CAPTURE(WriteToFirstSample, cold, kStreamGone)->Apply(kelvaro::bench::LatencyRuns);
+BENCHMARK_CAPTURE(WriteToFirstSample, warm, kStreamWarm)->Apply(kelvaro::bench::LatencyRuns);
 BENCHMARK(ResetToSilence)->Apply(kelvaro::bench::LatencyRuns);
 
 } // namespace
@@ -128,7 +136,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     {
-        QCoreApplication application(argc, argv);
         benchmark::Initialize(&argc, argv);
         Monitor capture;
         monitor = &capture;

@@ -1,7 +1,7 @@
 # Shared by ./run and ./test: the Debian packages the build needs, and their installation.
 
 # Packages needed to build the program and its tools.
-KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-multimedia-dev qt6-base-dev fonts-liberation2)
+KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libpulse-dev qt6-base-dev fonts-liberation2)
 # Packages needed to build and run the tests and benchmarks.
 KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev pulseaudio pulseaudio-utils
     xvfb xdotool xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin)

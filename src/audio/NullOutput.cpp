@@ -3,7 +3,6 @@
 
 #include "BlockReader.h"
 #include "OutputDevice.h"
-#include "signal/Errors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,15 +26,13 @@ public:
         : format_(format), recordPath_(std::move(recordPath)) {}
     ~NullDevice() override { Stop(); }
 
-    std::string Name() const override { return kNullName; }
-
     void Start(WaveHeader& header) override {
         Stop();
         std::FILE* record = nullptr;
         if (!recordPath_.empty()) {
             record = std::fopen(recordPath_.c_str(), "ab");
             if (!record) {
-                throw SoundDeviceError(kNullName, "cannot write the record " + recordPath_);
+                throw BackendError("cannot write the record " + recordPath_);
             }
         }
         stopping_ = false;
@@ -102,19 +99,11 @@ private:
     bool stopping_ = false;
 };
 
-std::vector<std::string> NullDeviceNames() {
-    return {kNullName};
+DeviceList NullDevices() {
+    return {{Device{kNullName, kNullName}}, 0};
 }
 
-std::unique_ptr<OutputDevice> OpenNull(DeviceId id, const WaveFormat& format) {
-    const std::vector<std::string> names = NullDeviceNames();
-    const std::string name = NameForMessages(names, id, kNullName);
-    if (id.value != DeviceId::kDefault && id.value != 0) {
-        throw SoundDeviceError(name, "there is no such device");
-    }
-    if (const std::string problem = FormatProblem(format); !problem.empty()) {
-        throw SoundDeviceError(name, problem);
-    }
+std::unique_ptr<OutputDevice> OpenNull(const Device&, const WaveFormat& format) {
     const char* record = std::getenv("KELVARO_AUDIO_RECORD");
     return std::make_unique<NullDevice>(format, record ? record : "");
 }
@@ -122,7 +111,7 @@ std::unique_ptr<OutputDevice> OpenNull(DeviceId id, const WaveFormat& format) {
 } // namespace
 
 const Backend& NullBackend() {
-    static const Backend backend{NullDeviceNames, OpenNull};
+    static const Backend backend{NullDevices, OpenNull};
     return backend;
 }
 

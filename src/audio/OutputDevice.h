@@ -1,21 +1,47 @@
 #pragma once
 
+// What a backend of the wave output layer does, and what WaveOut has done before it asks.
+//
+// WaveOut checks the device id against the backend's list, the format's consistency and the
+// block's loop flags, and names the device in every failure. A backend only lists, opens and
+// streams: its failures carry a reason alone, which WaveOut turns into SoundDeviceError with the
+// device's name. Every call of a backend comes from the thread that owns the WaveOut.
+
 #include "WaveOut.h"
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace kelvaro::audio {
 
-// One open device of a backend. Its calls come from the thread that owns the WaveOut.
+// A backend's failure: what() is the reason, such as "the sound server cannot be reached".
+class BackendError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Device {
+    std::string name; // what the user sees: the device list's item
+    std::string key;  // what the backend opens it by
+};
+
+struct DeviceList {
+    std::vector<Device> devices; // in id order
+    std::optional<std::size_t> defaultIndex;
+};
+
+// One open device of a backend.
 class OutputDevice {
 public:
+    // Releases the device; the block, if any, has been stopped by then.
     virtual ~OutputDevice() = default;
 
-    virtual std::string Name() const = 0;
-    // Starts playing the block at once; the device sets the header's done bit when it has
-    // finished. Raises SoundDeviceError when playback cannot start.
+    // Starts playing the block from its first sample, dropping whatever was still queued. The
+    // header's loop fields are final; the block is not empty and plays at least once. The device
+    // sets the done bit when the block has been heard to its end, or on a failure.
     virtual void Start(WaveHeader& header) = 0;
     // Stops playback at once and sets the done bit of the block being played. When it returns
     // the device no longer reads the block.
@@ -24,22 +50,14 @@ public:
     virtual std::string Failure() const = 0;
 };
 
-// A backend is a table of its two operations.
+// A backend is a table of its two operations; both raise BackendError.
 struct Backend {
-    std::vector<std::string> (*deviceNames)();
-    // Raises SoundDeviceError when the device does not exist or refuses the format.
-    std::unique_ptr<OutputDevice> (*open)(DeviceId id, const WaveFormat& format);
+    DeviceList (*list)();
+    // `device` comes from the list; `format` is a consistent PCM format.
+    std::unique_ptr<OutputDevice> (*open)(const Device& device, const WaveFormat& format);
 };
 
-const Backend& QtMultimediaBackend();
+const Backend& PulseBackend();
 const Backend& NullBackend();
-
-// The reason a format cannot be played, or empty when it is a consistent PCM format.
-std::string FormatProblem(const WaveFormat& format);
-
-// The name that stands for a device id in messages: the device's name, or a description of
-// the id when there is no such device.
-std::string NameForMessages(const std::vector<std::string>& names, DeviceId id,
-                            const std::string& defaultName);
 
 } // namespace kelvaro::audio

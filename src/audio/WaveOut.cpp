@@ -11,13 +11,15 @@ namespace kelvaro::audio {
 
 namespace {
 
+// Stands for the device in messages when the list cannot say which one it is.
+constexpr const char* kDefaultDeviceName = "default device";
+
 const Backend& SelectedBackend() {
     const char* choice = std::getenv("KELVARO_AUDIO");
-    return choice && std::string_view(choice) == "null" ? NullBackend() : QtMultimediaBackend();
+    return choice && std::string_view(choice) == "null" ? NullBackend() : PulseBackend();
 }
 
-} // namespace
-
+// The reason a format cannot be played, or empty when it is a consistent PCM format.
 std::string FormatProblem(const WaveFormat& format) {
     const bool sizes =
         format.bitsPerSample == 8 || format.bitsPerSample == 16 || format.bitsPerSample == 32;
@@ -32,15 +34,37 @@ std::string FormatProblem(const WaveFormat& format) {
     return {};
 }
 
-std::string NameForMessages(const std::vector<std::string>& names, DeviceId id,
-                            const std::string& defaultName) {
+// The device that `id` selects, if there is one.
+const Device* Find(const DeviceList& list, DeviceId id) {
     if (id.value == DeviceId::kDefault) {
-        return defaultName;
+        return list.defaultIndex ? &list.devices[*list.defaultIndex] : nullptr;
     }
-    if (id.value >= 0 && static_cast<std::size_t>(id.value) < names.size()) {
-        return names[static_cast<std::size_t>(id.value)];
+    if (id.value >= 0 && static_cast<std::size_t>(id.value) < list.devices.size()) {
+        return &list.devices[static_cast<std::size_t>(id.value)];
     }
-    return "device " + std::to_string(id.value);
+    return nullptr;
+}
+
+std::string NameForMessages(DeviceId id) {
+    return id.value == DeviceId::kDefault ? kDefaultDeviceName
+                                          : "device " + std::to_string(id.value);
+}
+
+} // namespace
+
+std::uint32_t LoopCountOf(bool looped, bool steadyTone, std::uint32_t durationSeconds) {
+    if (looped) {
+        return kLoopForever;
+    }
+    return steadyTone ? durationSeconds : 1;
+}
+
+void FillHeader(WaveHeader& header, std::span<const std::uint8_t> block, std::uint32_t loops) {
+    header.data = block.data();
+    header.bufferLength = static_cast<std::uint32_t>(block.size());
+    header.flags = kHeaderLoopBlock;
+    header.loops = loops;
+    header.reserved = 0;
 }
 
 WaveOut::WaveOut() = default;
@@ -50,12 +74,39 @@ WaveOut::~WaveOut() {
 }
 
 std::vector<std::string> WaveOut::DeviceNames() {
-    return SelectedBackend().deviceNames();
+    DeviceList list;
+    try {
+        list = SelectedBackend().list();
+    } catch (const BackendError& error) {
+        throw SoundDeviceError(kDefaultDeviceName, error.what());
+    }
+    std::vector<std::string> names;
+    for (const Device& device : list.devices) {
+        names.push_back(device.name);
+    }
+    return names;
 }
 
 void WaveOut::Open(DeviceId id, const WaveFormat& format) {
     Close();
-    device_ = SelectedBackend().open(id, format);
+    const Backend& backend = SelectedBackend();
+    std::string name = NameForMessages(id);
+    try {
+        const DeviceList list = backend.list();
+        const Device* device = Find(list, id);
+        if (!device) {
+            throw BackendError(id.value == DeviceId::kDefault ? "there is no sound device"
+                                                              : "there is no such device");
+        }
+        name = device->name;
+        if (const std::string problem = FormatProblem(format); !problem.empty()) {
+            throw BackendError(problem);
+        }
+        device_ = backend.open(*device, format);
+        name_ = name;
+    } catch (const BackendError& error) {
+        throw SoundDeviceError(name, error.what());
+    }
 }
 
 void WaveOut::Prepare(WaveHeader& header) {
@@ -67,12 +118,18 @@ void WaveOut::Write(WaveHeader& header) {
         throw std::logic_error("WaveOut::Write on a device that is not open");
     }
     header.flags.fetch_and(~kHeaderDone);
+    const bool looped = (header.flags.load() & kHeaderLoopBlock) == kHeaderLoopBlock;
+    if (header.bufferLength == 0 || (looped && header.loops == 0)) {
+        device_->Stop();
+        header.flags.fetch_or(kHeaderDone);
+        return;
+    }
     try {
         device_->Start(header);
-    } catch (const SoundDeviceError&) {
+    } catch (const BackendError& error) {
         device_.reset();
         header.flags.fetch_or(kHeaderDone);
-        throw;
+        throw SoundDeviceError(name_, error.what());
     }
 }
 
@@ -98,7 +155,7 @@ bool WaveOut::IsOpen() const {
 }
 
 std::string WaveOut::DeviceName() const {
-    return device_ ? device_->Name() : std::string();
+    return device_ ? name_ : std::string();
 }
 
 std::string WaveOut::Failure() const {

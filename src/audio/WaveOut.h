@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,22 +62,34 @@ struct WaveHeader {
     bool IsDone() const { return (flags.load() & kHeaderDone) != 0; }
 };
 
+// The loop count of a tone: until reset when looped; a steady tone's one-second block
+// `durationSeconds` times; a sweep, whose block is the whole sweep, once.
+std::uint32_t LoopCountOf(bool looped, bool steadyTone, std::uint32_t durationSeconds);
+
+// Fills the header for `block` as its own loop, played `loops` times (flags without done).
+void FillHeader(WaveHeader& header, std::span<const std::uint8_t> block, std::uint32_t loops);
+
 class OutputDevice;
 
 // The wave output layer: one open device that plays one block, looped by itself.
 //
-// The backend is Qt Multimedia on the desktop's sound server, or, when the environment holds
-// KELVARO_AUDIO=null, one device "Null Output" that consumes the block in real time, in the
-// 10 ms chunks a sound card takes, and appends every byte it consumes to the file named by
-// KELVARO_AUDIO_RECORD when that is set (both are read at Open).
-// The block plays on the layer's own thread, so nothing the calling thread does can stall it.
-// Call a WaveOut's operations from one thread; the Qt backend needs a QCoreApplication.
+// The backend is the desktop's sound server (PulseAudio, or PipeWire's PulseAudio service) over
+// libpulse, or, when the environment holds KELVARO_AUDIO=null, one device "Null Output" that
+// consumes the block in real time, in the 10 ms chunks a sound card takes, and appends every
+// byte it consumes to the file named by KELVARO_AUDIO_RECORD when that is set (both are read at
+// Open). The block plays on the layer's own thread, so nothing the calling thread does can stall
+// it. Call a WaveOut's operations from one thread.
+//
+// On the sound server a device's stream stays warm: Close keeps it, silent, for a few seconds,
+// and an Open of the same device within that time takes it up again, so that the next Write is
+// heard within a few milliseconds and a retune leaves no gap. The connection to the server is
+// made again at an Open when it was lost (the server restarted).
 //
 // Failures come back as kelvaro::SoundDeviceError (signal/Errors.h), whose text is
 // "Cannot open the sound device "NAME": REASON". An operation that raises it leaves the
 // WaveOut closed: a device that could not be opened or started needs no Reset or Close.
-// A failure while the block plays (the server stopped) sets the done bit and is kept in
-// Failure().
+// A failure while the block plays (the server stopped, the device went away) sets the done bit
+// and is kept in Failure().
 class WaveOut {
 public:
     WaveOut();
@@ -85,16 +98,20 @@ public:
     WaveOut(const WaveOut&) = delete;
     WaveOut& operator=(const WaveOut&) = delete;
 
-    // The product names of the output devices; a name's index is its device id.
+    // The names of the output devices (on the sound server, the sinks' descriptions, in the
+    // server's order); a name's index is its device id. Raises SoundDeviceError, naming the
+    // default device, when the sound server cannot be reached.
     static std::vector<std::string> DeviceNames();
 
-    // Opens the device for output in `format`. Raises SoundDeviceError when there is no such
-    // device, the format is refused, or the sound server cannot be reached.
+    // Opens the device for output in `format`; DeviceId::kDefault is the server's default
+    // device. Raises SoundDeviceError when there is no such device, the format is refused, or
+    // the sound server cannot be reached.
     void Open(DeviceId id, const WaveFormat& format);
     // Marks the header as handed to this device.
     void Prepare(WaveHeader& header);
-    // Starts playing the prepared block at once. Raises SoundDeviceError (and closes) when the
-    // device cannot start. An empty block or a loop count of 0 plays nothing and is done at once.
+    // Starts playing the prepared block at once, from its first sample, dropping whatever the
+    // device still held. Raises SoundDeviceError (and closes) when the device cannot start. An
+    // empty block or a loop count of 0 plays nothing and is done at once.
     void Write(WaveHeader& header);
     // Stops playback at once and sets the done bit of the block being played.
     void Reset();
@@ -111,6 +128,7 @@ public:
 
 private:
     std::unique_ptr<OutputDevice> device_;
+    std::string name_;
 };
 
 } // namespace kelvaro::audio

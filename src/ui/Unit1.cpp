@@ -4,6 +4,7 @@
 #include "Texts.h"
 #include "shell/FileTypes.h"
 #include "shell/SettingsKey.h"
+#include "signal/Errors.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/Shortcuts.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
 namespace kelvaro::ui {
 namespace {
@@ -73,6 +75,9 @@ Button* MakeButton(QWidget* parent, const Layout& layout, const char* caption, Q
     return button;
 }
 
+// How often a looped tone's device is looked after; a wait for a timed tone turns as often.
+constexpr int kDeviceWatchMs = 50;
+
 constexpr const char* kMemoryHint = "Recall Stored Sweep Settings (Right-click to Store)";
 constexpr const char* kFrequencyStepHint = "Change the Frequency in 100Hz Steps";
 
@@ -85,6 +90,16 @@ TGenerator::TGenerator()
     setObjectName(QStringLiteral("Generator"));
     setWindowTitle(QStringLiteral("Kelvaro V2.0"));
     setFont(layout_.Font(Layout::kWindowFontPixels));
+    deviceWatch_ = new QTimer(this);
+    deviceWatch_->setInterval(kDeviceWatchMs);
+    connect(deviceWatch_, &QTimer::timeout, this, [this] {
+        Dispatch([this] {
+            if (Playing && WaveHeader.IsDone()) {
+                EndToneOnFailure();
+                StopTone();
+            }
+        });
+    });
 
     auto* client = new QWidget(this);
     client->setFixedSize(layout_.Scaled(356), layout_.Scaled(241));
@@ -269,8 +284,12 @@ void TGenerator::SetTabOrder() {
 void TGenerator::FormCreate() {
     WaveForm->setCurrentIndex(0);
     WaveDevice->clear();
-    for (const std::string& name : audio::WaveOut::DeviceNames()) {
-        WaveDevice->addItem(QString::fromStdString(name));
+    try {
+        for (const std::string& name : audio::WaveOut::DeviceNames()) {
+            WaveDevice->addItem(QString::fromStdString(name));
+        }
+    } catch (const SoundDeviceError&) {
+        // No sound server: no devices. ON plays on the server's default device once one runs.
     }
     WaveDevice->setCurrentIndex(WaveDevice->count() > 0 ? 0 : -1);
     for (int slot = 1; slot <= static_cast<int>(Memories.size()); ++slot) {

@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QCloseEvent;
+class QTimer;
 
 namespace kelvaro::ui {
 
@@ -198,11 +199,15 @@ private:
     void BindMemoryHandlers();
     void BindScriptHandlers();
     void RestartTone();
+    // A tone whose device failed while playing is stopped, and the failure raised.
+    void EndToneOnFailure();
     void StepSemitone(SemitoneDirection direction);
 
     Layout layout_;
     bool shownBefore_ = false;
     int nestedWaits_ = 0;
+    // Looks after a looped tone, which no wait watches, for a device that fails under it.
+    QTimer* deviceWatch_;
 };
 
 } // namespace kelvaro::ui

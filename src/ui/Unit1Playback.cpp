@@ -3,10 +3,12 @@
 #include "Texts.h"
 #include "Unit1.h"
 #include "signal/Conversions.h"
+#include "signal/Errors.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace kelvaro::ui {
 namespace {
@@ -35,17 +37,9 @@ void TGenerator::GenerateSignal() {
 void TGenerator::PlayBuffer(audio::DeviceId deviceId, const kelvaro::SignalStream& samples,
                             std::uint32_t loopCount) {
     WaveFormat = audio::WaveFormat{};
-    WaveHeader.data = samples.Bytes().data();
-    WaveHeader.bufferLength = static_cast<std::uint32_t>(samples.Size());
-    WaveHeader.flags = audio::kHeaderLoopBlock;
-    if (Loop->isChecked()) {
-        WaveHeader.loops = audio::kLoopForever;
-    } else if (SignalType->currentWidget() == Constant) {
-        WaveHeader.loops = loopCount;
-    } else {
-        WaveHeader.loops = 1;
-    }
-    WaveHeader.reserved = 0;
+    audio::FillHeader(
+        WaveHeader, samples.Bytes(),
+        audio::LoopCountOf(Loop->isChecked(), SignalType->currentWidget() == Constant, loopCount));
     if (samples.Size() == 0) {
         // Nothing to hear: no device is opened, and the tone is over at once.
         WaveHeader.flags |= audio::kHeaderDone;
@@ -83,6 +77,7 @@ void TGenerator::StartTone() {
     WaveDevice->setEnabled(false);
     OnButton->setText(Texts::Off());
     if (Loop->isChecked() && WaveOutHandle.IsOpen()) {
+        deviceWatch_->start();
         return;
     }
     if (nestedWaits_ >= kMaxNestedWaits) {
@@ -95,13 +90,25 @@ void TGenerator::StartTone() {
         QThread::msleep(kWaitSleepMs);
     } while (!WaveHeader.IsDone() && !SkipRequested);
     --nestedWaits_;
+    EndToneOnFailure();
     StopTone();
+}
+
+void TGenerator::EndToneOnFailure() {
+    const std::string failure = WaveOutHandle.Failure();
+    if (failure.empty()) {
+        return;
+    }
+    const std::string device = WaveOutHandle.DeviceName();
+    StopTone();
+    throw SoundDeviceError(device, failure);
 }
 
 void TGenerator::StopTone() {
     if (!Playing) {
         return;
     }
+    deviceWatch_->stop();
     if (WaveOutHandle.IsOpen()) {
         WaveOutHandle.Reset();
         WaveOutHandle.Unprepare(WaveHeader);

@@ -6,7 +6,6 @@
 #include "signal/Errors.h"
 #include "signal/Synthesis.h"
 
-#include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -184,7 +183,6 @@ TEST_F(Playback, TheListNamesTheNullSink) {
 
 int main(int argc, char** argv) {
     kelvaro::audio::testing::UseTestSoundServer();
-    QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

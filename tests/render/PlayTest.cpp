@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -123,25 +124,54 @@ TEST_F(Play, ListsTheDevicesAndNamesOneThatIsNotThere) {
 }
 
 TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
-    const Outcome none = Run({"--play"}, Server());
-    EXPECT_EQ(none.status, 3);
-    EXPECT_NE(none.err.find("Cannot open the sound device \"default device\": there is no sound "
-                            "device\n"),
-              std::string::npos)
-        << none.err;
+    for (const char* command : {"--play", "--list-devices"}) {
+        const Outcome none = Run({command}, Server());
+        EXPECT_EQ(none.status, 3) << command;
+        EXPECT_EQ(none.err, "Cannot open the sound device \"default device\": the sound server "
+                            "cannot be reached\n")
+            << command;
+        EXPECT_EQ(none.out, "") << command;
+    }
 
     const std::vector<std::string> server = StartServer();
     const Outcome list = Run({"--list-devices"}, server);
     EXPECT_EQ(list.out, "0: Null Output\n");
-    const Outcome gone = Run({"--play", "--loop"}, server, [this](pid_t) {
-        std::this_thread::sleep_for(700ms);
-        ServerCommand("stop");
-    });
-    EXPECT_EQ(gone.status, 3);
-    EXPECT_NE(gone.err.find("Cannot open the sound device \"Null Output\": the sound server "
-                            "stopped\n"),
-              std::string::npos)
-        << gone.err;
+    // A looped tone, a timed one and a sweep, each with the server stopped under it.
+    const std::vector<std::string> tones[] = {
+        {"--play", "--loop"}, {"--play", "--duration", "5"}, {"--play", "--mode", "sweep"}};
+    for (const auto& arguments : tones) {
+        ASSERT_EQ(ServerCommand("start"), 0);
+        const Outcome gone = Run(arguments, server, [this](pid_t) {
+            std::this_thread::sleep_for(700ms);
+            ServerCommand("stop");
+        });
+        EXPECT_EQ(gone.status, 3) << arguments[1];
+        EXPECT_EQ(gone.err,
+                  "Cannot open the sound device \"Null Output\": the sound server stopped\n")
+            << arguments[1];
+    }
+}
+
+// Stops at any moment of a run, from the start of the process on, end it in order: by the
+// program's own exit, or, before it has set up its handlers, by the signal's default action;
+// never by a crash.
+TEST_F(Play, StopsAtRandomMomentsNeverCrash) {
+    const std::vector<std::string> server = StartServer();
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> delayUs(0, 120'000);
+    for (int run = 0; run < 40; ++run) {
+        const int stop = run % 2 == 0 ? SIGINT : SIGTERM;
+        const auto delay = std::chrono::microseconds(delayUs(random));
+        const Outcome outcome = Run({"--play", "--loop"}, server, [&](pid_t pid) {
+            std::this_thread::sleep_for(delay);
+            ::kill(pid, stop);
+        });
+        const bool orderly = outcome.status == 0 || outcome.signal == stop;
+        EXPECT_TRUE(orderly) << "run " << run << " stopped after " << delay.count()
+                             << " us: status " << outcome.status << ", signal " << outcome.signal
+                             << "\n"
+                             << outcome.err;
+    }
 }
 
 } // namespace

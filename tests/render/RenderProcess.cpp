@@ -45,7 +45,8 @@ Outcome RunProgram(const std::filesystem::path& program, const std::filesystem::
     }
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            WIFSIGNALED(status) ? WTERMSIG(status) : 0, ReadFile(out), ReadFile(err)};
 }
 
 Outcome RunRender(const std::filesystem::path& folder, std::vector<std::string> arguments,

@@ -14,6 +14,7 @@ namespace kelvaro::render_testing {
 
 struct Outcome {
     int status = -1; // the exit status, -1 when the program did not exit by itself
+    int signal = 0;  // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };

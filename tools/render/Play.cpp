@@ -18,17 +18,6 @@ void OnInterrupt(int) {
     interrupted = 1;
 }
 
-std::uint32_t LoopCount(const Options& options) {
-    if (options.loop) {
-        return audio::kLoopForever;
-    }
-    if (options.settings.ConstantMode) {
-        // A negative duration is read unsigned, as the device's loop count is.
-        return static_cast<std::uint32_t>(LenientInteger(options.settings.Duration));
-    }
-    return 1;
-}
-
 } // namespace
 
 void ListDevices(std::ostream& out) {
@@ -42,21 +31,24 @@ void Play(const SignalStream& stream, const Options& options) {
     if (stream.Size() == 0) {
         return;
     }
-    audio::WaveHeader header;
-    header.data = stream.Bytes().data();
-    header.bufferLength = static_cast<std::uint32_t>(stream.Size());
-    header.flags = audio::kHeaderLoopBlock;
-    header.loops = LoopCount(options);
-
-    audio::WaveOut device;
-    device.Open(audio::DeviceId{options.device}, audio::WaveFormat{});
-    device.Prepare(header);
+    // A stop asked for at any moment from here on ends the tone in order: reset, then close.
     interrupted = 0;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    device.Write(header);
+    audio::WaveHeader header;
+    // A negative duration is read unsigned, as the device's loop count is.
+    audio::FillHeader(
+        header, stream.Bytes(),
+        audio::LoopCountOf(options.loop, options.settings.ConstantMode,
+                           static_cast<std::uint32_t>(LenientInteger(options.settings.Duration))));
+    audio::WaveOut device;
+    device.Open(audio::DeviceId{options.device}, audio::WaveFormat{});
+    device.Prepare(header);
+    if (!interrupted) {
+        device.Write(header);
+    }
     while (!header.IsDone() && !interrupted) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     device.Reset();
     device.Unprepare(header);

@@ -1,8 +1,9 @@
 #pragma once
 
-// Playing and listing the sound devices need Qt Multimedia, whose libraries take most of a short
-// render's time just to load. They live in a program of their own, kelvaro-render-audio, and
-// kelvaro-render hands a run over to it only for --play and --list-devices.
+// Playing and listing the sound devices need the sound server's client library, which loads some
+// thirty libraries of its own. They live in a program of their own, kelvaro-render-audio, and
+// kelvaro-render hands a run over to it only for --play and --list-devices, so that a render
+// loads none of them.
 
 #include "Options.h"
 #include "signal/SignalStream.h"

@@ -1,0 +1,159 @@
+#include "PulseConnection.h"
+
+#include <cstring>
+#include <utility>
+
+namespace kelvaro::audio {
+
+namespace {
+
+constexpr const char* kUnreachable = "the sound server cannot be reached";
+constexpr const char* kStopped = "the sound server stopped";
+
+// Collects the sink list and the default sink's name while the server answers.
+struct SinkQuery {
+    PulseConnection* connection;
+    DeviceList list;
+    std::string defaultSink;
+};
+
+void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+    auto* query = static_cast<SinkQuery*>(userdata);
+    if (info && info->default_sink_name) {
+        query->defaultSink = info->default_sink_name;
+    }
+    query->connection->Signal();
+}
+
+void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+    auto* query = static_cast<SinkQuery*>(userdata);
+    if (eol == 0 && info) {
+        query->list.devices.push_back(
+            Device{info->description ? info->description : info->name, info->name});
+    }
+    if (eol != 0) {
+        query->connection->Signal();
+    }
+}
+
+} // namespace
+
+std::string PulseError(pa_context* context) {
+    return pa_strerror(pa_context_errno(context));
+}
+
+PulseConnection& PulseConnection::Instance() {
+    static PulseConnection connection;
+    return connection;
+}
+
+PulseConnection::PulseConnection() : loop_(pa_threaded_mainloop_new()) {
+    pa_threaded_mainloop_set_name(loop_, "kelvaro-sound");
+    pa_threaded_mainloop_start(loop_);
+}
+
+PulseConnection::~PulseConnection() {
+    {
+        Lock lock(*this);
+        onLoss_ = nullptr;
+        Drop();
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+PulseConnection::Lock::Lock(PulseConnection& connection) : loop_(connection.loop_) {
+    pa_threaded_mainloop_lock(loop_);
+}
+
+PulseConnection::Lock::~Lock() {
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseConnection::Drop() {
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+}
+
+void PulseConnection::StateChanged(pa_context* context, void* userdata) {
+    auto* self = static_cast<PulseConnection*>(userdata);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (!PA_CONTEXT_IS_GOOD(state) && self->ready_ && self->onLoss_) {
+        self->ready_ = false;
+        self->onLoss_(kStopped);
+    }
+    self->Signal();
+}
+
+pa_context* PulseConnection::Connect(Lock& lock) {
+    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+        return context_;
+    }
+    Drop();
+    ready_ = false;
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Kelvaro");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "kelvaro");
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "production");
+    context_ =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Kelvaro", properties);
+    pa_proplist_free(properties);
+    pa_context_set_state_callback(context_, StateChanged, this);
+    // Never start a server of our own: the desktop's is the one to play on.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(context_);
+            if (state == PA_CONTEXT_READY) {
+                ready_ = true;
+                return context_;
+            }
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                break;
+            }
+            Wait(lock);
+        }
+    }
+    Drop();
+    throw BackendError(kUnreachable);
+}
+
+DeviceList PulseConnection::Sinks(Lock& lock) {
+    pa_context* context = Connect(lock);
+    SinkQuery query{this, {}, {}};
+    Await(lock, pa_context_get_server_info(context, OnServerInfo, &query));
+    Await(lock, pa_context_get_sink_info_list(context, OnSinkInfo, &query));
+    for (std::size_t i = 0; i < query.list.devices.size(); ++i) {
+        if (query.list.devices[i].key == query.defaultSink) {
+            query.list.defaultIndex = i;
+        }
+    }
+    return std::move(query.list);
+}
+
+void PulseConnection::Wait(Lock&) {
+    pa_threaded_mainloop_wait(loop_);
+}
+
+void PulseConnection::Signal() {
+    pa_threaded_mainloop_signal(loop_, 0);
+}
+
+void PulseConnection::Await(Lock& lock, pa_operation* op) {
+    if (!op) {
+        throw BackendError(context_ ? PulseError(context_) : kStopped);
+    }
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+        Wait(lock);
+    }
+    const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    pa_operation_unref(op);
+    if (!done) {
+        throw BackendError(kStopped);
+    }
+}
+
+} // namespace kelvaro::audio

@@ -1,0 +1,73 @@
+#pragma once
+
+// The process's one connection to the sound server, on libpulse's threaded main loop.
+//
+// Everything of libpulse runs on the main loop's thread or under its lock: callers take a
+// PulseLock before they touch the context or a stream, and callbacks run on the loop's thread
+// with the lock held. The connection is made when first needed and made again by Connect when
+// it was lost (the server stopped or restarted); what was bound to the old one (streams) learns
+// of the loss through the listeners.
+
+#include "OutputDevice.h"
+
+#include <functional>
+#include <memory>
+#include <pulse/pulseaudio.h>
+#include <string>
+
+namespace kelvaro::audio {
+
+class PulseConnection {
+public:
+    // The process's connection; its main loop runs until the process ends.
+    static PulseConnection& Instance();
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Holds the main loop's lock; the loop's own thread already holds it in callbacks.
+    class Lock {
+    public:
+        explicit Lock(PulseConnection& connection);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* loop_;
+    };
+
+    // A context that is ready, connecting (again) when there is none. Raises BackendError with
+    // the reason when the server cannot be reached. Needs the lock.
+    pa_context* Connect(Lock& lock);
+    // The server's sinks in its order and its default sink; needs the lock.
+    DeviceList Sinks(Lock& lock);
+
+    // Waits, with the lock, until the loop signals (a callback called Signal); not on the loop.
+    void Wait(Lock& lock);
+    void Signal();
+    // Waits until `op` is done, then releases it. Raises BackendError when the connection is
+    // lost meanwhile.
+    void Await(Lock& lock, pa_operation* op);
+
+    // Called on the loop's thread when the connection is lost, before the context is dropped.
+    using LossListener = std::function<void(const std::string& reason)>;
+    void OnLoss(LossListener listener) { onLoss_ = std::move(listener); }
+
+    pa_threaded_mainloop* Loop() const { return loop_; }
+
+private:
+    PulseConnection();
+    void Drop();
+    static void StateChanged(pa_context* context, void* self);
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    bool ready_ = false; // the context reached READY: a failure from here on is a loss
+    LossListener onLoss_;
+};
+
+// The reason that libpulse gives for the context's last error.
+std::string PulseError(pa_context* context);
+
+} // namespace kelvaro::audio
