@@ -1,6 +1,7 @@
-// What a retune sounds like, on a private PulseAudio server with a null sink: a looping tone
-// plays from the main window, the frequency slider moves one position, and the sink's monitor
-// shows how the old tone ends and the new one begins.
+// What a retune sounds like, on a private sound server with a null sink: a looping tone plays
+// from the main window, the frequency slider moves one position, and the sink's monitor shows
+// how the old tone ends and the new one begins. SliderDrag moves the slider a position every
+// 5, 15 or 40 ms for two seconds and reports the longest silence and the silent share.
 //   latency      from the slider's key press to the new tone's first sample at the sink
 //   gap_ms       from the old tone's last sample to the new tone's first
 //   call_ms      how long the key press took in the program: stop, generation and start
@@ -213,7 +214,73 @@ void SliderRetuneOfALoopingTone(benchmark::State& state) {
     state.counters["garbled"] = garbled / runs;
 }
 
+// Samples at or beyond this many in a row at zero are a silence; a tone's own zero samples are
+// single.
+constexpr std::size_t kSilentRun = 16;
+
+// A drag of the slider: one position to the right every `step` ms for two seconds, the tone
+// looping. Reported: the longest silence (the time), and the share of the drag that was silent.
+void SliderDrag(benchmark::State& state) {
+    using kelvaro::ui::FreqPopup;
+    using kelvaro::ui::Generator;
+    kelvaro::ui::TrackBar* slider = FreqPopup->FreqSlider;
+    const auto step = static_cast<int>(state.range(0));
+    constexpr int kStart = 2342; // 440 Hz
+    double silentShare = 0;
+    for (auto _ : state) {
+        slider->SetPosition(kStart);
+        Generator->fEdit->setText(QString::number(kelvaro::SliderFrequency(kStart)));
+        Generator->OnButtonClick();
+        Wait(400);
+        monitor->Clear();
+        Wait(100);
+        const auto first = Clock::now();
+        Clock::time_point last = first;
+        while (Clock::now() - first < 2s) {
+            last = Clock::now();
+            PressKey(slider, Qt::Key_Right);
+            Wait(step);
+        }
+        const auto dragEnd = last + std::chrono::milliseconds(step);
+        Wait(300);
+        const Samples captured = monitor->Taken();
+        Generator->StopTone();
+        Wait(100);
+        std::size_t begin = 0, end = 0;
+        while (begin < captured.size() && monitor->TimeOf(begin) < first) {
+            ++begin;
+        }
+        end = begin;
+        while (end < captured.size() && monitor->TimeOf(end) < dragEnd) {
+            ++end;
+        }
+        std::size_t silent = 0, longest = 0, run = 0;
+        for (std::size_t i = begin; i <= end; ++i) {
+            if (i < end && captured[i] == 0) {
+                ++run;
+                continue;
+            }
+            if (run >= kSilentRun) {
+                silent += run;
+                longest = std::max(longest, run);
+            }
+            run = 0;
+        }
+        if (end == begin) {
+            state.SkipWithError("nothing was heard during the drag");
+            break;
+        }
+        silentShare += static_cast<double>(silent) / static_cast<double>(end - begin);
+        state.SetIterationTime(static_cast<double>(longest) / kSampleRate);
+    }
+    state.counters["silent_pct"] = 100 * silentShare / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(SliderRetuneOfALoopingTone)->Apply(kelvaro::bench::LatencyRuns);
+BENCHMARK(SliderDrag)->Arg(5)->Arg(15)->Arg(40)->Apply([](benchmark::internal::Benchmark* b) {
+    kelvaro::bench::LatencyRuns(b);
+    b->Repetitions(5);
+});
 
 } // namespace
 

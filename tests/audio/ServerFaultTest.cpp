@@ -1,0 +1,127 @@
+// The wave output layer when its sound server goes away and comes back, in one process: a
+// private server of this test alone (the kind in KELVARO_TEST_SERVER_KIND), stopped and started
+// under a playing tone.
+
+#include "Capture.h"
+#include "audio/WaveOut.h"
+#include "signal/Errors.h"
+#include "signal/Synthesis.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace kelvaro::audio::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path serverFolder;
+
+int ServerCommand(const char* command) {
+    const std::string line = std::string(KELVARO_SOUND_SERVER_SCRIPT) + " " + command + " " +
+                             serverFolder.string() + " " + KELVARO_TEST_SERVER_KIND +
+                             " >/dev/null 2>&1";
+    return std::system(line.c_str());
+}
+
+std::vector<std::uint8_t> Tone() {
+    SignalStream stream;
+    SynthesizeTone(ReadToneRequest({}), stream);
+    return {stream.Bytes().begin(), stream.Bytes().end()};
+}
+
+class ServerFault : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(ServerCommand("start"), 0); }
+    void TearDown() override { ServerCommand("stop"); }
+
+    // Plays `loops` passes of the tone and captures them at the sink's monitor.
+    void PlayAndHear(std::uint32_t loops) {
+        const std::vector<std::uint8_t> tone = Tone();
+        MonitorCapture capture(serverFolder / "capture.raw");
+        WaveHeader header;
+        FillHeader(header, tone, loops);
+        WaveOut device;
+        device.Open(DeviceId{}, WaveFormat{});
+        device.Prepare(header);
+        device.Write(header);
+        EXPECT_TRUE(WaitDone(header, 1000 * static_cast<int>(loops) + 3000));
+        device.Reset();
+        device.Unprepare(header);
+        EXPECT_EQ(device.Failure(), "");
+        device.Close();
+        EXPECT_TRUE(HoldsRepeats(capture.Finish(), SamplesOf(tone), loops));
+    }
+};
+
+TEST_F(ServerFault, AServerThatStopsUnderAToneEndsItWithTheReason) {
+    const std::vector<std::uint8_t> tone = Tone();
+    for (const std::uint32_t loops : {kLoopForever, 5u}) {
+        if (loops != kLoopForever) {
+            ASSERT_EQ(ServerCommand("start"), 0);
+        }
+        WaveHeader header;
+        FillHeader(header, tone, loops);
+        WaveOut device;
+        device.Open(DeviceId{}, WaveFormat{});
+        device.Prepare(header);
+        device.Write(header);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_FALSE(header.IsDone());
+        ServerCommand("stop");
+        EXPECT_TRUE(WaitDone(header, 2000)) << loops;
+        EXPECT_EQ(device.Failure(), "the sound server stopped") << loops;
+        EXPECT_EQ(device.DeviceName(), "Null Output");
+        device.Reset();
+        device.Unprepare(header);
+        device.Close();
+    }
+}
+
+TEST_F(ServerFault, TheNextOpenAfterTheServerIsBackPlays) {
+    PlayAndHear(1);
+    ServerCommand("stop");
+    const std::string unreachable =
+        "Cannot open the sound device \"default device\": the sound server cannot be reached";
+    WaveOut device;
+    try {
+        device.Open(DeviceId{}, WaveFormat{});
+        ADD_FAILURE() << "opened with no server";
+    } catch (const SoundDeviceError& error) {
+        EXPECT_EQ(error.what(), unreachable);
+    }
+    EXPECT_FALSE(device.IsOpen());
+    try {
+        WaveOut::DeviceNames();
+        ADD_FAILURE() << "listed with no server";
+    } catch (const SoundDeviceError& error) {
+        EXPECT_EQ(error.what(), unreachable);
+    }
+    ASSERT_EQ(ServerCommand("start"), 0);
+    PlayAndHear(2);
+}
+
+} // namespace
+} // namespace kelvaro::audio::testing
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "kelvaro-fault-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        return 1;
+    }
+    kelvaro::audio::testing::serverFolder = pattern;
+    ::setenv("XDG_RUNTIME_DIR", (fs::path(pattern) / "runtime").c_str(), 1);
+    ::setenv("HOME", (fs::path(pattern) / "home").c_str(), 1);
+    ::unsetenv("KELVARO_AUDIO");
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    fs::remove_all(pattern);
+    return result;
+}

@@ -1,0 +1,107 @@
+// The window on a real sound server that stops and starts: a private server of this program
+// alone, so that stopping it touches no other test.
+#include "Application.h"
+#include "Capture.h"
+#include "Texts.h"
+#include "UiTesting.h"
+#include "Unit1.h"
+#include "signal/Synthesis.h"
+#include "signal/ToneRequest.h"
+
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace kelvaro::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path serverFolder;
+
+int ServerCommand(const char* command) {
+    const std::string line = std::string(KELVARO_SOUND_SERVER_SCRIPT) + " " + command + " " +
+                             serverFolder.string() + " >/dev/null 2>&1";
+    return std::system(line.c_str());
+}
+
+const QString kStopped =
+    QStringLiteral("Cannot open the sound device \"Null Output\": the sound server stopped");
+
+class ServerFault : public testing::MainWindowTest {
+protected:
+    void TearDown() override { ServerCommand("stop"); }
+
+    // ON with the loop switch set is heard at the sink as the tone of the frequency field.
+    void ExpectOnIsHeard() {
+        audio::testing::MonitorCapture capture(PathOf("capture.raw").toStdString());
+        window->Loop->setChecked(true);
+        QTest::mouseClick(window->OnButton, Qt::LeftButton);
+        ASSERT_TRUE(window->Playing);
+        QTest::qWait(1300);
+        QTest::mouseClick(window->OnButton, Qt::LeftButton);
+        SignalStream block;
+        SynthesizeTone(ReadToneRequest({.Frequency = window->fEdit->text().toStdString()}), block);
+        EXPECT_TRUE(audio::testing::HoldsRepeats(
+            capture.Finish(), audio::testing::SamplesOf(block.Bytes()), std::nullopt, 1));
+    }
+
+    void ExpectStoppedWith(const QString& message) {
+        EXPECT_FALSE(window->Playing);
+        EXPECT_EQ(window->OnButton->text(), Texts::On());
+        EXPECT_TRUE(window->WaveDevice->isEnabled());
+        ASSERT_FALSE(answerer.Boxes().empty());
+        EXPECT_EQ(answerer.Boxes().back().text, message);
+    }
+};
+
+TEST_F(ServerFault, AWindowStartedWithNoServerPlaysOnceOneRuns) {
+    EXPECT_EQ(window->WaveDevice->count(), 0);
+    ASSERT_EQ(ServerCommand("start"), 0);
+    ExpectOnIsHeard();
+    EXPECT_TRUE(answerer.Boxes().empty());
+}
+
+TEST_F(ServerFault, AServerThatStopsUnderALoopedToneStopsItWithTheReasonAndOnPlaysWhenItIsBack) {
+    ASSERT_EQ(ServerCommand("start"), 0);
+    window->Loop->setChecked(true);
+    QTest::mouseClick(window->OnButton, Qt::LeftButton);
+    ASSERT_TRUE(window->Playing);
+    QTest::qWait(500);
+    ServerCommand("stop");
+    EXPECT_TRUE(testing::WaitFor([this] { return !window->Playing; }, 3000));
+    ExpectStoppedWith(kStopped);
+
+    ASSERT_EQ(ServerCommand("start"), 0);
+    ExpectOnIsHeard();
+}
+
+TEST_F(ServerFault, AServerThatStopsUnderATimedToneEndsItWithTheReason) {
+    ASSERT_EQ(ServerCommand("start"), 0);
+    window->Loop->setChecked(false);
+    window->Duration->setText(QStringLiteral("10"));
+    QTimer::singleShot(700, [] { ServerCommand("stop"); });
+    // The click returns when the wait for the tone has ended.
+    QTest::mouseClick(window->OnButton, Qt::LeftButton);
+    ExpectStoppedWith(kStopped);
+}
+
+} // namespace
+} // namespace kelvaro::ui
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "kelvaro-wfault-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        return 1;
+    }
+    kelvaro::ui::serverFolder = pattern;
+    ::setenv("XDG_RUNTIME_DIR", (fs::path(pattern) / "runtime").c_str(), 1);
+    ::setenv("HOME", (fs::path(pattern) / "home").c_str(), 1);
+    ::setenv("KELVARO_AUDIO", "server", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    fs::remove_all(pattern);
+    return result;
+}
