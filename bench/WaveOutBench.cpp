@@ -31,7 +31,13 @@ public:
     void Clear() {
         std::lock_guard lock(mutex_);
         first_.reset();
+        firstArrival_.reset();
         last_.reset();
+    }
+    // When the read that held the first sound arrived: the first sample's time at the latest.
+    std::optional<Clock::time_point> FirstArrival() {
+        std::lock_guard lock(mutex_);
+        return firstArrival_;
     }
     std::optional<Clock::time_point> First() {
         std::lock_guard lock(mutex_);
@@ -53,6 +59,7 @@ private:
             if (samples[i] != 0) {
                 if (!first_) {
                     first_ = timeOf(i);
+                    firstArrival_ = arrived;
                 }
                 last_ = timeOf(i);
             }
@@ -61,6 +68,7 @@ private:
 
     std::mutex mutex_;
     std::optional<Clock::time_point> first_;
+    std::optional<Clock::time_point> firstArrival_;
     std::optional<Clock::time_point> last_;
     kelvaro::bench::SinkMonitor reader_; // last: it reads until it is destroyed
 };
@@ -99,6 +107,8 @@ void WriteToFirstSample(benchmark::State& state, Clock::duration pause) {
         }
         state.SetIterationTime(Seconds(monitor->First().value_or(written) - written));
         state.counters["open_ms"] = 1000 * Seconds(written - opened);
+        state.counters["arrival_ms"] =
+            1000 * Seconds(monitor->FirstArrival().value_or(written) - written);
         device.Close();
     }
 }
