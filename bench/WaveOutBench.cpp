@@ -1,7 +1,8 @@
 // How fast the sound device answers, on a private sound server with a null sink: the time from
 // Write to the first sample at the sink's monitor, on a new stream (cold: the device's last
 // stream has lingered out) and on a warm one (the device was closed a moment before), and the
-// time from Reset to the last sample.
+// time from Reset to the last sample; then kelvaro-render --play from its start to its first
+// sample, and stopped at random moments.
 // The monitor is read by parec; a sample's time is its arrival less the samples after it in
 // the same read, so the figures include parec's own delivery delay (a few ms at most).
 
@@ -13,10 +14,15 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <span>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -134,9 +140,64 @@ void ResetToSilence(benchmark::State& state) {
     }
 }
 
+// Starts `kelvaro-render --play --loop` and returns its pid.
+pid_t StartRenderPlay() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const char* const argv[] = {KELVARO_RENDER_PATH, "--play", "--loop", nullptr};
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// From the start of a kelvaro-render --play process to its first sample at the sink.
+void RenderPlayToFirstSample(benchmark::State& state) {
+    for (auto _ : state) {
+        monitor->Clear();
+        const auto started = Clock::now();
+        const pid_t pid = StartRenderPlay();
+        while (!monitor->FirstArrival() && Clock::now() - started < 2s) {
+            std::this_thread::sleep_for(200us);
+        }
+        state.SetIterationTime(Seconds(monitor->FirstArrival().value_or(started) - started));
+        ::kill(pid, SIGINT);
+        ::waitpid(pid, nullptr, 0);
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// kelvaro-render --play stopped by SIGINT or SIGTERM at a random moment of its first 150 ms,
+// 150 times: every run must end by its own exit or by the signal's default action (before the
+// program has set up its handlers), never by a crash. Reported: the runs that crashed.
+void RenderPlayStops(benchmark::State& state) {
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> delayUs(0, 150'000);
+    for (auto _ : state) {
+        int crashes = 0;
+        for (int run = 0; run < 150; ++run) {
+            const int stop = run % 2 == 0 ? SIGINT : SIGTERM;
+            const pid_t pid = StartRenderPlay();
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+            ::kill(pid, stop);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            const bool orderly = (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                                 (WIFSIGNALED(status) && WTERMSIG(status) == stop);
+            crashes += orderly ? 0 : 1;
+        }
+        state.counters["crashes"] = crashes;
+    }
+}
+
 BENCHMARK_CAPTURE(WriteToFirstSample, cold, kStreamGone)->Apply(kelvaro::bench::LatencyRuns);
 BENCHMARK_CAPTURE(WriteToFirstSample, warm, kStreamWarm)->Apply(kelvaro::bench::LatencyRuns);
 BENCHMARK(ResetToSilence)->Apply(kelvaro::bench::LatencyRuns);
+BENCHMARK(RenderPlayToFirstSample)->Apply(kelvaro::bench::LatencyRuns);
+BENCHMARK(RenderPlayStops)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
