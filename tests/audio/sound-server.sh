@@ -60,7 +60,15 @@ launch() {
     local name=$1
     shift
     "${server_env[@]}" "$@" </dev/null >"$dir/$name.log" 2>&1 &
-    echo "$! $name" >>"$pids"
+    local pid=$!
+    echo "$pid $name" >>"$pids"
+    # Until its exec the process still runs this script's shell (then env) under its name.
+    for _ in $(seq 200); do
+        running "$pid" "$name" && return 0
+        [ -d "/proc/$pid" ] || break
+        sleep 0.01
+    done
+    fail "$name did not start"
 }
 
 all_running() {
