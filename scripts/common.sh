@@ -4,6 +4,7 @@
 KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libpulse-dev qt6-base-dev fonts-liberation2)
 # Packages needed to build and run the tests and benchmarks.
 KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev pulseaudio pulseaudio-utils
+    pipewire pipewire-pulse wireplumber dbus-daemon
     xvfb xdotool xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin)
 
 # Installs those of the given packages that are missing; updates the package lists only then.

@@ -1,51 +1,148 @@
 #!/usr/bin/env bash
-# Starts or stops a private PulseAudio server with one null sink, "kvnull" (16-bit mono at
-# 44100 Hz, so its monitor gives back exactly the samples played), for the tests.
-#   sound-server.sh start DIR   starts it with its runtime folder and home under DIR
-#   sound-server.sh stop DIR    stops the server started there, by its pid
+# Starts or stops a private sound server for the tests: PulseAudio, or PipeWire with its
+# PulseAudio service. Either kind has one null sink, "kvnull", described as "Null Output", 16-bit
+# mono at 44100 Hz and the default sink at 100 %, whose monitor "kvnull.monitor" gives back
+# exactly the samples played.
+#   sound-server.sh start DIR [pulse|pipewire]   starts it with its runtime folder and home under DIR
+#   sound-server.sh stop DIR                     stops what was started there, by pid, and removes DIR
 # Clients reach it with XDG_RUNTIME_DIR=DIR/runtime HOME=DIR/home.
 set -euo pipefail
 command=${1:?start or stop}
 dir=${2:?folder}
+kind=${3:-pulse}
+here=$(cd "$(dirname "$0")" && pwd)
 runtime=$dir/runtime
-pidfile=$runtime/pulse/pid
+# One line per process started: "PID NAME". It also marks DIR as this script's, for the stop.
+pids=$dir/pids
+
+# The servers and this script's own clients get nothing of the caller's environment: a DISPLAY
+# or a session bus would let them reach the user's desktop (PulseAudio then fails to start when
+# the desktop's server holds its D-Bus name), and PULSE_SERVER or XDG_CONFIG_HOME would point
+# pactl at another server.
+server_env=(env -i PATH="$PATH" HOME="$dir/home" XDG_RUNTIME_DIR="$runtime" LANG=C.UTF-8)
+
+running() {
+    local pid=$1 name=$2
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] &&
+        ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null
+}
 
 stop() {
-    [ -f "$pidfile" ] || return 0
-    local pid
-    pid=$(cat "$pidfile")
-    if kill "$pid" 2>/dev/null; then
+    [ -f "$pids" ] || return 0
+    local pid name
+    # The last started first: the clients of the graph before the graph.
+    while read -r pid name; do
+        running "$pid" "$name" || continue
+        kill "$pid" 2>/dev/null || continue
         for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
+            running "$pid" "$name" || break
             sleep 0.1
         done
-    fi
-    rm -f "$pidfile"
+        if running "$pid" "$name"; then
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    done < <(tac "$pids")
+    rm -rf "$dir"
+}
+
+fail() {
+    echo "sound-server.sh: $*" >&2
+    local log
+    for log in "$dir"/*.log; do
+        [ -f "$log" ] && sed "s|^|$(basename "$log"): |" "$log" >&2
+    done
+    stop
+    exit 1
+}
+
+# Starts a server in the background with its output in DIR/NAME.log and records its pid.
+launch() {
+    local name=$1
+    shift
+    "${server_env[@]}" "$@" </dev/null >"$dir/$name.log" 2>&1 &
+    local pid=$!
+    echo "$pid $name" >>"$pids"
+    # Until its exec the process still runs this script's shell (then env) under its name.
+    for _ in $(seq 200); do
+        running "$pid" "$name" && return 0
+        [ -d "/proc/$pid" ] || break
+        sleep 0.01
+    done
+    fail "$name did not start"
+}
+
+all_running() {
+    local pid name
+    while read -r pid name; do
+        running "$pid" "$name" || return 1
+    done <"$pids"
+}
+
+# Waits up to 10 s for a condition, as long as every server started runs.
+await() {
+    for _ in $(seq 200); do
+        all_running || fail "a server stopped while starting"
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    fail "timed out waiting for: $*"
+}
+
+socket_exists() { [ -S "$1" ]; }
+sink_is_ready() {
+    "${server_env[@]}" pactl list short sinks 2>/dev/null | grep -q $'^[0-9]*\tkvnull\t' &&
+        [ "$("${server_env[@]}" pactl get-default-sink 2>/dev/null)" = kvnull ]
+}
+
+start_pulse() {
+    # The null sink's own description is "Null Output". Without norewinds the monitor loses the
+    # first 10-13 ms of each stream.
+    launch pulseaudio pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
+        --log-target=stderr --load=module-native-protocol-unix \
+        --load="module-null-sink sink_name=kvnull format=s16le rate=44100 channels=1 norewinds=1"
+}
+
+start_pipewire() {
+    launch pipewire pipewire -c "$here/pipewire/pipewire.conf"
+    await socket_exists "$runtime/pipewire-0"
+    launch wireplumber env WIREPLUMBER_CONFIG_DIR="$here/wireplumber" wireplumber
+    launch pipewire-pulse pipewire-pulse -c "$here/pipewire/pipewire-pulse.conf"
 }
 
 case $command in
 start)
+    case $kind in
+    pulse | pipewire) ;;
+    *) echo "sound-server.sh: unknown server kind $kind (pulse or pipewire)" >&2 && exit 2 ;;
+    esac
     stop
-    mkdir -p "$runtime" "$dir/home"
-    chmod 700 "$runtime"
-    export XDG_RUNTIME_DIR=$runtime HOME=$dir/home
-    # Without norewinds the monitor loses the first 10-13 ms of each stream.
-    pulseaudio -D --exit-idle-time=-1 --system=false -n --log-target=stderr \
-        --load=module-native-protocol-unix \
-        --load="module-null-sink sink_name=kvnull format=s16le rate=44100 channels=1 norewinds=1" \
-        2>"$dir/server.log"
-    for _ in $(seq 100); do
-        pactl info >/dev/null 2>&1 && break
-        sleep 0.05
-    done
-    pactl set-default-sink kvnull
-    pactl set-sink-volume kvnull 100%
+    if [ -e "$dir" ] && { [ -L "$dir" ] || [ ! -O "$dir" ] || [ -n "$(ls -A "$dir")" ]; }; then
+        echo "sound-server.sh: $dir is in use and not a sound server's folder" >&2
+        exit 1
+    fi
+    socket=$runtime/pulse/native
+    if [ "$(printf %s "$socket" | wc -c)" -gt 107 ]; then
+        echo "sound-server.sh: the socket path $socket is longer than a Unix socket's 107 bytes" >&2
+        exit 2
+    fi
+    mkdir -p "$dir"
+    : >"$pids"
+    mkdir -p -m 700 "$runtime"
+    mkdir -p "$dir/home/.config/pulse"
+    # No client spawns a server of its own in this folder, also after this one stopped.
+    echo "autospawn = no" >"$dir/home/.config/pulse/client.conf"
+    "start_$kind"
+    await socket_exists "$socket"
+    await "${server_env[@]}" pactl info
+    "${server_env[@]}" pactl set-default-sink kvnull
+    await sink_is_ready
+    "${server_env[@]}" pactl set-sink-volume kvnull 100%
     ;;
 stop)
     stop
     ;;
 *)
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start DIR [pulse|pipewire] | stop DIR" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# What the sound tests rely on from a server that sound-server.sh started in DIR: the sink
+# "kvnull", "Null Output", mono at 44100 Hz (16-bit on PulseAudio), the default sink at 100 %, and
+# a monitor that gives back exactly the samples played, every 16-bit value, to the last sample.
+set -euo pipefail
+dir=${1:?folder}
+client=(env -i PATH="$PATH" HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime")
+work=$(mktemp -d)
+parec=
+trap '[ -n "$parec" ] && kill "$parec" 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+sink=$("${client[@]}" pactl list sinks | awk '/^Sink #/ { mine = 0 } /Name: kvnull$/ { mine = 1 } mine')
+[ -n "$sink" ] || fail "no sink kvnull"
+grep -qx $'\tDescription: Null Output' <<<"$sink" || fail "the description is not \"Null Output\""
+grep -q $'^\tSample Specification: .* 1ch 44100Hz$' <<<"$sink" || fail "the sink is not mono at 44100 Hz"
+# PipeWire's PulseAudio service shows every sink in its processing format, 32-bit float.
+if [ "$("${client[@]}" pactl info | sed -n 's/^Server Name: //p')" = pulseaudio ]; then
+    grep -q $'^\tSample Specification: s16le ' <<<"$sink" || fail "the sink is not 16-bit"
+fi
+grep -q $'^\tVolume: mono: 65536 / 100% ' <<<"$sink" || fail "the volume is not 100 %"
+[ "$("${client[@]}" pactl get-default-sink)" = kvnull ] || fail "kvnull is not the default sink"
+
+# Every 16-bit value once, then a part block, so the length is no multiple of a server's block.
+perl -e 'print pack("s<*", -32768 .. 32767, map { $_ * 97 - 15000 } 1 .. 300)' >"$work/played.raw"
+"${client[@]}" parec --device=kvnull.monitor --format=s16le --rate=44100 --channels=1 --raw \
+    --latency-msec=10 >"$work/heard.raw" 2>"$work/parec.log" &
+parec=$!
+for _ in $(seq 300); do
+    [ -s "$work/heard.raw" ] && break
+    sleep 0.01
+done
+[ -s "$work/heard.raw" ] || fail "the monitor gives nothing"
+"${client[@]}" pacat --format=s16le --rate=44100 --channels=1 --raw "$work/played.raw"
+sleep 0.3
+kill "$parec"
+wait "$parec" || true
+parec=
+# The samples heard, without the silence before and after, must be the samples played.
+perl -e '
+    local $/;
+    open my $played, "<", $ARGV[0] or die; my @played = unpack "s<*", <$played>;
+    open my $heard, "<", $ARGV[1] or die; my @heard = unpack "s<*", <$heard>;
+    shift @heard while @heard && $heard[0] == 0;
+    pop @heard while @heard && $heard[-1] == 0;
+    for my $i (0 .. $#played) {
+        next if $i <= $#heard && $heard[$i] == $played[$i];
+        printf "sample %d: played %d, heard %s\n", $i, $played[$i],
+            $i <= $#heard ? $heard[$i] : "nothing";
+        exit 1;
+    }
+    if (@heard != @played) { printf "%d samples heard after the end\n", @heard - @played; exit 1 }
+' "$work/played.raw" "$work/heard.raw" || fail "the monitor did not give back the samples played"
+exit $((failures > 0))
