@@ -130,7 +130,10 @@ start)
     *) echo "sound-server.sh: unknown server kind $kind (pulse or pipewire)" >&2 && exit 2 ;;
     esac
     stop
-    if [ -e "$dir" ] && { [ -L "$dir" ] || [ ! -O "$dir" ] || [ -n "$(ls -A "$dir")" ]; }; then
+    # Clients pointed at DIR before its server ran leave their runtime folder and home there;
+    # anything else in it is not this script's to clear.
+    if [ -e "$dir" ] && { [ -L "$dir" ] || [ ! -O "$dir" ] ||
+        ls -A "$dir" | grep -qvx -e runtime -e home; }; then
         echo "sound-server.sh: $dir is in use and not a sound server's folder" >&2
         exit 1
     fi
@@ -140,6 +143,7 @@ start)
         exit 2
     fi
     trap abandon_start EXIT
+    rm -rf "$runtime" "$dir/home"
     mkdir -p "$dir"
     : >"$pids"
     mkdir -p -m 700 "$runtime"
