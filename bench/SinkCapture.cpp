@@ -15,12 +15,14 @@ namespace kelvaro::bench {
 
 namespace {
 
-// Runs the sound-server script with an action and the server's folder; its exit status.
-int RunServerScript(const char* action, const std::filesystem::path& folder) {
+// Runs the sound-server script with an action, the server's folder and, for a start, the kind;
+// its exit status.
+int RunServerScript(std::string action, const std::filesystem::path& folder,
+                    std::string kind = {}) {
     std::string script = KELVARO_SOUND_SERVER_SCRIPT;
-    std::string verb = action;
     std::string where = folder.string();
-    char* argv[] = {script.data(), verb.data(), where.data(), nullptr};
+    char* argv[] = {script.data(), action.data(), where.data(),
+                    kind.empty() ? nullptr : kind.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
         return -1;
@@ -34,9 +36,10 @@ int RunServerScript(const char* action, const std::filesystem::path& folder) {
 
 } // namespace
 
-PrivateSoundServer::PrivateSoundServer(const std::string& name)
+PrivateSoundServer::PrivateSoundServer(const std::string& name, ServerKind kind)
     : folder_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-    started_ = RunServerScript("start", folder_) == 0;
+    started_ =
+        RunServerScript("start", folder_, kind == ServerKind::PipeWire ? "pipewire" : "pulse") == 0;
     ::setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
     ::setenv("HOME", (folder_ / "home").c_str(), 1);
     ::unsetenv("KELVARO_AUDIO");
@@ -51,6 +54,7 @@ bool PrivateSoundServer::Stop() {
         return false;
     }
     started_ = false;
+    // The script removes the folder; this removes it also when the script could not run.
     const bool stopped = RunServerScript("stop", folder_) == 0;
     std::filesystem::remove_all(folder_);
     return stopped;

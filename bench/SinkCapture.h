@@ -1,7 +1,7 @@
 #pragma once
 
-// What the sound benchmarks share: a private PulseAudio server with a null sink for the run,
-// a reader of that sink's monitor, and how their latencies are run and reported.
+// What the sound benchmarks share: a private sound server with a null sink for the run (PulseAudio
+// or PipeWire), a reader of that sink's monitor, and how their latencies are run and reported.
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <sys/types.h>
 #include <thread>
 
@@ -20,17 +21,20 @@ using Clock = std::chrono::steady_clock;
 // median and spread and their worst: a sound device's latency is judged by its worst case.
 void LatencyRuns(benchmark::internal::Benchmark* benchmark);
 
-// Starts the tests' private sound server in a folder of its own under the temporary folder and
-// points this process's sound clients at it (XDG_RUNTIME_DIR, HOME; KELVARO_AUDIO unset).
+enum class ServerKind { Pulse, PipeWire };
+
+// Starts the tests' private sound server of the given kind in a folder of its own under the
+// temporary folder and points this process's sound clients at it (XDG_RUNTIME_DIR, HOME;
+// KELVARO_AUDIO unset).
 class PrivateSoundServer {
 public:
-    explicit PrivateSoundServer(const std::string& name);
+    explicit PrivateSoundServer(const std::string& name, ServerKind kind = ServerKind::Pulse);
     ~PrivateSoundServer();
     PrivateSoundServer(const PrivateSoundServer&) = delete;
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
     bool Started() const { return started_; }
-    // Stops the server by its pid and removes its folder; true when it stopped cleanly.
+    // Stops the server by its pids and removes its folder; true when it stopped cleanly.
     bool Stop();
 
 private:

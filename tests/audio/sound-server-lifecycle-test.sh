@@ -2,7 +2,8 @@
 # sound-server.sh from start to stop, for one kind of server (pulse or pipewire):
 # - it starts from a desktop's environment: DISPLAY, WAYLAND_DISPLAY, PULSE_SERVER and a session
 #   bus on which a running PulseAudio server holds its D-Bus names; it touches none of them;
-# - a second start in the same folder replaces the first server;
+# - a second start in the same folder replaces the first server, and a start clears what a client
+#   left in the folder before;
 # - the stop ends every process it started and removes the folder; a second stop does nothing;
 # - a folder that holds other files is refused and left as it was.
 set -euo pipefail
@@ -74,6 +75,14 @@ for pid in $started; do
 done
 [ ! -e "$dir" ] || fail "the stop left $dir"
 "$script" stop "$dir" || fail "a second stop failed"
+
+# What a client makes while no server runs there is cleared.
+mkdir -p "$dir/home/.config/pulse" "$dir/runtime/pulse"
+echo client >"$dir/home/.config/pulse/cookie"
+"$script" start "$dir" "$kind" || fail "no start where a client ran before"
+! grep -qsx client "$dir/home/.config/pulse/cookie" || fail "the client's files were kept"
+client pactl info >/dev/null || fail "no server where a client ran before"
+"$script" stop "$dir"
 
 mkdir "$dir"
 echo keep >"$dir/notes"

@@ -17,15 +17,16 @@ fail() {
 sink=$("${client[@]}" pactl list sinks | awk '/^Sink #/ { mine = 0 } /Name: kvnull$/ { mine = 1 } mine')
 [ -n "$sink" ] || fail "no sink kvnull"
 grep -qx $'\tDescription: Null Output' <<<"$sink" || fail "the description is not \"Null Output\""
-grep -q $'^\tSample Specification: .* 1ch 44100Hz$' <<<"$sink" || fail "the sink is not mono at 44100 Hz"
+grep -q $'^\tSample S[a-z]*: .* 1ch 44100Hz$' <<<"$sink" || fail "the sink is not mono at 44100 Hz"
 # PipeWire's PulseAudio service shows every sink in its processing format, 32-bit float.
 if [ "$("${client[@]}" pactl info | sed -n 's/^Server Name: //p')" = pulseaudio ]; then
-    grep -q $'^\tSample Specification: s16le ' <<<"$sink" || fail "the sink is not 16-bit"
+    grep -q $'^\tSample S[a-z]*: s16le ' <<<"$sink" || fail "the sink is not 16-bit"
 fi
 grep -q $'^\tVolume: mono: 65536 / 100% ' <<<"$sink" || fail "the volume is not 100 %"
 [ "$("${client[@]}" pactl get-default-sink)" = kvnull ] || fail "kvnull is not the default sink"
 
-# Every 16-bit value once, then a part block, so the length is no multiple of a server's block.
+# Every 16-bit value once, then 300 samples more, so the length is no multiple of a server's
+# processing block.
 perl -e 'print pack("s<*", -32768 .. 32767, map { $_ * 97 - 15000 } 1 .. 300)' >"$work/played.raw"
 "${client[@]}" parec --device=kvnull.monitor --format=s16le --rate=44100 --channels=1 --raw \
     --latency-msec=10 >"$work/heard.raw" 2>"$work/parec.log" &

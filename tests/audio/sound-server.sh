@@ -8,7 +8,7 @@
 # Clients reach it with XDG_RUNTIME_DIR=DIR/runtime HOME=DIR/home.
 set -euo pipefail
 command=${1:?start or stop}
-dir=${2:?folder}
+dir=$(realpath -ms "${2:?folder}")
 kind=${3:-pulse}
 here=$(cd "$(dirname "$0")" && pwd)
 runtime=$dir/runtime
@@ -47,12 +47,17 @@ stop() {
 
 fail() {
     echo "sound-server.sh: $*" >&2
-    local log
+    exit 1
+}
+
+# On the exit of a start that failed: shows the servers' logs and stops what it started.
+abandon_start() {
+    local status=$? log
+    [ "$status" -eq 0 ] && return
     for log in "$dir"/*.log; do
         [ -f "$log" ] && sed "s|^|$(basename "$log"): |" "$log" >&2
     done
     stop
-    exit 1
 }
 
 # Starts a server in the background with its output in DIR/NAME.log and records its pid.
@@ -94,7 +99,13 @@ sink_is_ready() {
         [ "$("${server_env[@]}" pactl get-default-sink 2>/dev/null)" = kvnull ]
 }
 
+# Fails with the package to install when a program is missing.
+need() {
+    command -v "$1" >/dev/null || fail "$1 is not installed (Debian package $2)"
+}
+
 start_pulse() {
+    need pulseaudio pulseaudio
     # The null sink's own description is "Null Output". Without norewinds the monitor loses the
     # first 10-13 ms of each stream.
     launch pulseaudio pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
@@ -103,6 +114,9 @@ start_pulse() {
 }
 
 start_pipewire() {
+    need pipewire pipewire
+    need wireplumber wireplumber
+    need pipewire-pulse pipewire-pulse
     launch pipewire pipewire -c "$here/pipewire/pipewire.conf"
     await socket_exists "$runtime/pipewire-0"
     launch wireplumber env WIREPLUMBER_CONFIG_DIR="$here/wireplumber" wireplumber
@@ -116,7 +130,10 @@ start)
     *) echo "sound-server.sh: unknown server kind $kind (pulse or pipewire)" >&2 && exit 2 ;;
     esac
     stop
-    if [ -e "$dir" ] && { [ -L "$dir" ] || [ ! -O "$dir" ] || [ -n "$(ls -A "$dir")" ]; }; then
+    # Clients pointed at DIR before its server ran leave their runtime folder and home there;
+    # anything else in it is not this script's to clear.
+    if [ -e "$dir" ] && { [ -L "$dir" ] || [ ! -O "$dir" ] ||
+        ls -A "$dir" | grep -qvx -e runtime -e home; }; then
         echo "sound-server.sh: $dir is in use and not a sound server's folder" >&2
         exit 1
     fi
@@ -125,18 +142,22 @@ start)
         echo "sound-server.sh: the socket path $socket is longer than a Unix socket's 107 bytes" >&2
         exit 2
     fi
+    trap abandon_start EXIT
+    rm -rf "$runtime" "$dir/home"
     mkdir -p "$dir"
     : >"$pids"
     mkdir -p -m 700 "$runtime"
     mkdir -p "$dir/home/.config/pulse"
     # No client spawns a server of its own in this folder, also after this one stopped.
     echo "autospawn = no" >"$dir/home/.config/pulse/client.conf"
+    need pactl pulseaudio-utils
     "start_$kind"
     await socket_exists "$socket"
     await "${server_env[@]}" pactl info
     "${server_env[@]}" pactl set-default-sink kvnull
     await sink_is_ready
     "${server_env[@]}" pactl set-sink-volume kvnull 100%
+    trap - EXIT
     ;;
 stop)
     stop
