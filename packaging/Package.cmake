@@ -1,7 +1,9 @@
 # A Debian package of the installation (cpack -G DEB in the build folder). Its dependencies are
-# found from the libraries the programs link (dpkg-shlibdeps, package dpkg-dev), plus what they
-# load at run time: Qt's platform plugins and the font of the window's layout. The desktop
-# database, the MIME database and the icon cache are refreshed by the triggers of their packages.
+# found from the libraries the programs link (dpkg-shlibdeps, package dpkg-dev), plus what no
+# library asks for: the font of the window's layout, and Qt's further platform and input plugins
+# (on Debian 12 the X11 one comes with the GUI library). tests/package/chroot-install.sh proves
+# them enough for an installation without recommends. The desktop database, the MIME database
+# and the icon cache are refreshed by the triggers of their packages.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvaro)
 set(CPACK_PACKAGE_CONTACT "Kelvaro developers <kelvaro@example.com>")
