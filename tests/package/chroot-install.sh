@@ -14,29 +14,28 @@ if [ "$(id -u)" -ne 0 ]; then
     exec sudo --preserve-env=KELVARO_DEBIAN_MIRROR "$0" "$package" "$render"
 fi
 
+# The host's side: an Xvfb of its own, and xdotool helpers (e2e_fail, e2e_window, ...).
+. "$(dirname "$0")/../e2e/e2e-lib.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvaro-chroot.XXXXXX")
 root=$work/root
-xvfb_pid=
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     for mount in "$root/tmp/.X11-unix" "$root/dev/pts" "$root/dev" "$root/proc"; do
-        mountpoint -q "$mount" 2>/dev/null && umount -l "$mount"
+        if mountpoint -q "$mount" 2>/dev/null; then
+            umount -l "$mount"
+        fi
     done
     rm -rf --one-file-system "$work"
+    e2e_cleanup
 }
 trap cleanup EXIT
-trap 'exit 124' TERM INT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+chroot_environment=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8)
 in_chroot() {
-    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+    chroot "$root" "${chroot_environment[@]}" "$@"
 }
 
 echo "debootstrap bookworm from $mirror" >&2
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-    fail "debootstrap: $(tail -n 5 "$work/debootstrap.log")"
+    e2e_fail "debootstrap: $(tail -n 5 "$work/debootstrap.log")"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
@@ -46,43 +45,27 @@ cp "$package" "$root/tmp/kelvaro.deb"
 in_chroot apt-get update -q >/dev/null
 in_chroot env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends /tmp/kelvaro.deb >"$work/install.log" 2>&1 ||
-    fail "install: $(tail -n 20 "$work/install.log")"
-in_chroot dpkg-query -W kelvaro fonts-liberation2 qt6-qpa-plugins
+    e2e_fail "install: $(tail -n 20 "$work/install.log")"
 
 # The same sweep from the installed program and from the build tree.
 settings=(--mode sweep --init 20 --final 20000 --duration 2 --level -3 --wave triangle)
 in_chroot kelvaro-render "${settings[@]}" -o /tmp/sweep.pcm
 "$render" "${settings[@]}" -o "$work/sweep.pcm"
-cmp "$root/tmp/sweep.pcm" "$work/sweep.pcm" || fail "the installed kelvaro-render renders otherwise"
+cmp "$root/tmp/sweep.pcm" "$work/sweep.pcm" || e2e_fail "the installed kelvaro-render renders otherwise"
 
 # The window, on the host's X server, found and closed from the host.
 mkdir -p "$root/tmp/.X11-unix"
-Xvfb -displayfd 3 -dpi 120 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=:$(head -n 1 "$work/display")
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-in_chroot env DISPLAY="$display" XDG_RUNTIME_DIR=/tmp kelvaro >"$work/kelvaro.log" 2>&1 &
-kelvaro_pid=$!
-window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^Kelvaro V2\.0$' |
-    head -n 1) || fail "no main window: $(cat "$work/kelvaro.log")"
-DISPLAY=$display xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+x
-for _ in $(seq 300); do
-    kill -0 "$kelvaro_pid" 2>/dev/null || break
-    sleep 0.1
-done
-status=0
-kill -0 "$kelvaro_pid" 2>/dev/null && { kill "$kelvaro_pid"; fail "kelvaro still runs after Ctrl+X"; }
-wait "$kelvaro_pid" || status=$?
-[ "$status" -eq 0 ] || fail "kelvaro exited with $status: $(cat "$work/kelvaro.log")"
+e2e_start chroot "$root" "${chroot_environment[@]}" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/tmp \
+    kelvaro 2>"$work/kelvaro.log"
+kelvaro=$e2e_pid
+window=$(e2e_window '^Kelvaro V2\.0$')
+e2e_keys "$window" ctrl+x
+e2e_wait_exit "$kelvaro" 30
+[ "$e2e_status" -eq 0 ] || e2e_fail "kelvaro exited with $e2e_status: $(cat "$work/kelvaro.log")"
 [ -f "$root/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf" ] ||
-    fail "the layout's font is not installed"
+    e2e_fail "the layout's font is not installed"
 
 in_chroot env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q kelvaro >/dev/null
-[ ! -e "$root/usr/bin/kelvaro" ] || fail "removing the package left /usr/bin/kelvaro"
+[ ! -e "$root/usr/bin/kelvaro" ] || e2e_fail "removing the package left /usr/bin/kelvaro"
 echo "kelvaro installs with --no-install-recommends, renders, opens its window and is removed"
