@@ -154,6 +154,21 @@ TEST_F(Shell, LaterStartsWriteNothing) {
     EXPECT_FALSE(fs::exists(config_ / "mimeapps.list"));
 }
 
+// A mimeapps.list kept elsewhere and linked in place, as dotfile managers do, stays a link; the
+// file it points to gets the defaults.
+TEST_F(Shell, ALinkedMimeappsListIsWrittenThrough) {
+    WriteText(root_ / "dotfiles/mimeapps.list",
+              "[Default Applications]\r\nimage/png=v.desktop\r\n");
+    fs::create_directories(config_);
+    fs::create_symlink(root_ / "dotfiles/mimeapps.list", config_ / "mimeapps.list");
+    RegisterFileTypes("/usr/bin/kelvaro");
+    EXPECT_TRUE(fs::is_symlink(config_ / "mimeapps.list"));
+    EXPECT_EQ(ReadText(root_ / "dotfiles/mimeapps.list"),
+              "[Default Applications]\r\nimage/png=v.desktop\r\n"
+              "application/x-kelvaro-script=kelvaro.desktop\r\n"
+              "application/x-kelvaro-preset=kelvaro.desktop\r\n");
+}
+
 // An installation that left its package file but no database (cmake --install without
 // update-mime-database) does not make the type known: the user's registration goes ahead.
 TEST_F(Shell, APackageFileWithoutItsDatabaseIsNoRegistration) {
