@@ -34,8 +34,9 @@ odd_dir=$e2e_dir/caf$'\xe9'
 mkdir -p "$odd_dir"
 cp "$KELVARO_E2E_PROGRAM" "$odd_dir/kelvaro"
 start_and_exit "$odd_dir/kelvaro" yes
-[ ! -e "$XDG_DATA_HOME/mime" ] && [ ! -e "$XDG_DATA_HOME/applications" ] ||
+if [ -e "$XDG_DATA_HOME/mime" ] || [ -e "$XDG_DATA_HOME/applications" ]; then
     e2e_fail "a start that cannot name its program wrote: $(find "$XDG_DATA_HOME")"
+fi
 
 echo "a file where the menu's folder belongs" >"$XDG_DATA_HOME/applications"
 start_and_exit "$KELVARO_E2E_PROGRAM" yes
