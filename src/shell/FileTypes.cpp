@@ -1,17 +1,18 @@
 #include "FileTypes.h"
 
+#include "DesktopEntry.h"
+#include "FileBytes.h"
+#include "MimeAppsList.h"
+#include "MimeDatabase.h"
 #include "XdgFolders.h"
 #include "signal/AtomicFile.h"
 #include "signal/Errors.h"
 
+#include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <spawn.h>
-#include <sstream>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -40,87 +41,42 @@ std::string MimePackage() {
 )";
 }
 
-std::string DesktopEntry(const std::string& programPath) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Kelvaro\n"
-           "Comment=Audio signal generator\n"
-           "Exec=" +
-           QuoteExecProgram(programPath) +
-           " %f\n"
-           "Icon=kelvaro\n"
-           "Terminal=false\n"
-           "Categories=AudioVideo;Audio;\n"
-           "MimeType=" +
-           kScriptType + ";" + kPresetType + ";\n";
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-// The list with both types made defaults of the program's entry, everything else kept.
-std::string WithDefaults(const std::string& list) {
-    const std::string section = "[Default Applications]";
-    const std::vector<std::string> keys = {kScriptType, kPresetType};
-    std::istringstream lines(list);
-    std::string out;
-    std::string line;
-    bool inSection = false;
-    bool sectionSeen = false;
-    const auto addDefaults = [&] {
-        for (const std::string& key : keys) {
-            out += key + "=" + kDesktopEntryName + "\n";
-        }
-    };
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line[0] == '[') {
-            if (inSection) {
-                addDefaults();
-            }
-            inSection = line == section;
-            sectionSeen = sectionSeen || inSection;
-        } else if (inSection) {
-            const std::string key = line.substr(0, line.find('='));
-            if (key == keys[0] || key == keys[1]) {
-                continue;
-            }
-        }
-        out += line + "\n";
+// The file's bytes, or nothing when it does not exist. A file that is there but cannot be read
+// raises, so that it is never replaced by a text made without it.
+std::optional<std::string> ReadIfPresent(const std::string& path) {
+    int error = 0;
+    std::string bytes = ReadFileBytes(path, error);
+    if (error == ENOENT) {
+        return std::nullopt;
     }
-    if (inSection) {
-        addDefaults();
+    if (error != 0) {
+        throw RegistryError("");
     }
-    if (!sectionSeen) {
-        out += section + "\n";
-        addDefaults();
-    }
-    return out;
+    return bytes;
 }
 
-// Writes one file of the registration, creating its folder.
+// Writes one file of the registration, creating its folder, unless it holds `text` already.
 void WriteRegistrationFile(const std::string& folder, const std::string& name,
                            const std::string& text) {
     if (!MakeFolders(folder)) {
         throw RegistryError("");
     }
+    const std::string path = folder + "/" + name;
+    if (ReadIfPresent(path) == text) {
+        return;
+    }
     try {
-        WriteFileAtomically(folder + "/" + name,
+        WriteFileAtomically(path,
                             {{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}});
     } catch (const FileWriteFailure&) {
         throw RegistryError("");
     }
 }
 
-// Runs a cache tool of the desktop with a fixed argument, if it is installed; its outcome does
-// not matter, as the files it reads are already in place.
-void RunIfInstalled(const char* tool, const std::string& folder) {
+enum class ToolOutcome { NotInstalled, Succeeded, Failed };
+
+// Runs a tool of the desktop on one folder, with its output thrown away.
+ToolOutcome RunTool(const char* tool, const std::string& folder) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -129,53 +85,29 @@ void RunIfInstalled(const char* tool, const std::string& folder) {
     std::string argument = folder;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, tool, &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
+    const int spawned = posix_spawnp(&pid, tool, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return spawned == ENOENT ? ToolOutcome::NotInstalled : ToolOutcome::Failed;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return ToolOutcome::Failed;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ToolOutcome::Succeeded
+                                                         : ToolOutcome::Failed;
 }
 
 } // namespace
-
-std::string QuoteExecProgram(const std::string& path) {
-    if (path.find_first_of("\r\n") != std::string::npos) {
-        throw RegistryError("");
-    }
-    // Quoted only when it holds a reserved character: the simple parsers of some desktops'
-    // openers take a plain path but no quotes.
-    if (path.find_first_of(" \t\"'\\><~|&;$*?#()`") == std::string::npos) {
-        std::string plain;
-        for (const char c : path) {
-            plain += c == '%' ? std::string("%%") : std::string(1, c);
-        }
-        return plain;
-    }
-    std::string quoted = "\"";
-    for (const char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') {
-            // Escaped once for the quoting and the backslash once more for the string value.
-            quoted += c == '\\' ? "\\\\\\\\" : std::string("\\\\") + c;
-        } else if (c == '%') {
-            quoted += "%%";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
 
 bool IsScriptTypeRegistered() {
     std::vector<std::string> folders = {DataHome()};
     const std::vector<std::string> system = DataFolders();
     folders.insert(folders.end(), system.begin(), system.end());
-    const std::string typeLine = std::string(kScriptType) + "\n";
     for (const std::string& folder : folders) {
-        if (Exists(folder + "/mime/packages/" + kPackageName)) {
-            return true;
-        }
-        const std::string types = ReadText(folder + "/mime/types");
-        if (types.starts_with(typeLine) || types.find("\n" + typeLine) != std::string::npos) {
+        if (MimeDatabaseMapsSuffix(folder + "/mime", ".kvs")) {
             return true;
         }
     }
@@ -186,15 +118,35 @@ void RegisterFileTypes(const std::string& programPath) {
     if (IsScriptTypeRegistered()) {
         return;
     }
+    const std::string entry = DesktopEntryText(programPath);
     const std::string mime = DataHome() + "/mime";
     const std::string applications = DataHome() + "/applications";
     WriteRegistrationFile(mime + "/packages", kPackageName, MimePackage());
-    WriteRegistrationFile(applications, kDesktopEntryName, DesktopEntry(programPath));
+    WriteRegistrationFile(applications, kDesktopEntryName, entry);
     const std::string config = ConfigHome();
-    WriteRegistrationFile(config, "mimeapps.list",
-                          WithDefaults(ReadText(config + "/mimeapps.list")));
-    RunIfInstalled("update-mime-database", mime);
-    RunIfInstalled("update-desktop-database", applications);
+    const std::string list = ReadIfPresent(config + "/mimeapps.list").value_or("");
+    WriteRegistrationFile(
+        config, "mimeapps.list",
+        WithDefaultApplication(list, {kScriptType, kPresetType}, kDesktopEntryName));
+    if (RunTool("update-mime-database", mime) == ToolOutcome::Failed) {
+        throw RegistryError("");
+    }
+    RunTool("update-desktop-database", applications);
+}
+
+std::string ProgramFilePath() {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0) {
+            return "";
+        }
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 } // namespace kelvaro::shell

@@ -7,19 +7,22 @@ namespace kelvaro::shell {
 inline constexpr const char* kScriptType = "application/x-kelvaro-script";
 inline constexpr const char* kPresetType = "application/x-kelvaro-preset";
 
-// True when the desktop already knows the script type, from any package of the shared MIME
-// database (the user's or the system's).
+// True when the desktop already maps *.kvs to a type: the shared MIME database of a data folder
+// (the user's or one of the system's) does so in its cache or globs files.
 bool IsScriptTypeRegistered();
 
 // Registers scripts (*.kvs) and presets (*.kvr) for the user, unless the script type is already
 // known: a MIME package with both types, a desktop entry that opens a file with `programPath`,
-// and both types made its default. Then the desktop's caches are refreshed when their tools are
-// installed. Raises RegistryError for the first file that cannot be written; the steps before it
-// stay done.
+// and both types made its default, each file written only when its text differs. Then
+// update-mime-database builds the user's MIME database, which is what makes the type known, and
+// update-desktop-database refreshes the menu's cache; a tool that is not installed is passed
+// over. So a registration that stops half-way is tried again at the next start.
+// Raises ProgramPathError before writing anything when the path cannot be put in a desktop
+// entry; RegistryError for the first file that cannot be read or written, or a MIME database
+// that cannot be built. The steps before it stay done.
 void RegisterFileTypes(const std::string& programPath);
 
-// The Exec line's program, quoted by the rules of desktop entries when it holds a reserved
-// character, so that any path works.
-std::string QuoteExecProgram(const std::string& path);
+// The running program's own file, byte for byte as the system names it.
+std::string ProgramFilePath();
 
 } // namespace kelvaro::shell

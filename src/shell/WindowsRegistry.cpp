@@ -95,4 +95,20 @@ void RegisterFileTypes(const std::string& programPath) {
     SetDefaultValue(HKEY_CLASSES_ROOT, "Kelvaro.Preset\\shell\\open\\command", command);
 }
 
+std::string ProgramFilePath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return "";
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 } // namespace kelvaro::shell

@@ -23,11 +23,6 @@
 namespace kelvaro::ui {
 namespace {
 
-// The running program's own file, as the system reports it; the desktop entry starts this file.
-std::string ProgramPath() {
-    return QCoreApplication::applicationFilePath().toStdString();
-}
-
 // The captions drawn in 15-pixel black text.
 constexpr int kCaptionFontPixels = 15;
 
@@ -298,7 +293,7 @@ void TGenerator::FormCreate() {
     if (shell::OpenSettingsKey() == shell::SettingsKeyOpening::Reset) {
         ShowMessage(QString::fromLatin1(shell::kSettingsResetMessage));
     }
-    shell::RegisterFileTypes(ProgramPath());
+    shell::RegisterFileTypes(shell::ProgramFilePath());
 }
 
 void TGenerator::FormClose() {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Opening a .kvs file as a file manager does (gio open, which reads the registered types and the
-# desktop entry) runs the script with the program from its own folder, here one with a blank in
-# its name, and the program then ends by itself.
+# desktop entry) runs the script with the program from its own folder, here one whose name needs
+# the quoting and the escapes of desktop entries (a blank, a tab, a quote, a dollar sign, a
+# backslash), and the program then ends by itself.
 . "$(dirname "$0")/e2e-lib.sh"
 
-program_dir="$e2e_dir/my programs"
+program_dir=$e2e_dir/$'my "programs"\t$HOME\\x'
 mkdir -p "$program_dir"
 cp "$KELVARO_E2E_PROGRAM" "$program_dir/kelvaro"
 

@@ -1,14 +1,25 @@
-// The settings folder and the file type registration, in temporary XDG folders.
+// The settings folder and the file type registration, in temporary XDG folders, with the
+// desktop's own tools (update-mime-database, desktop-file-validate, gio) where they decide.
 
+#include "shell/DesktopEntry.h"
 #include "shell/FileTypes.h"
+#include "shell/MimeAppsList.h"
+#include "shell/MimeDatabase.h"
 #include "shell/SettingsKey.h"
 #include "signal/Errors.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
 
 namespace kelvaro::shell {
 namespace {
@@ -20,7 +31,32 @@ std::string ReadText(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class Shell : public testing::Test {
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs a program with its arguments as they are, its output thrown away; its exit status.
+int RunProgram(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class TemporaryFolders : public testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "kelvaro-shell-XXXXXX").string();
@@ -28,15 +64,18 @@ protected:
         root_ = pattern;
         config_ = root_ / "config";
         data_ = root_ / "data";
-        fs::create_directories(root_ / "system");
+        system_ = root_ / "system";
+        fs::create_directories(system_);
         ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (root_ / "system").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", system_.c_str(), 1);
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    fs::path root_, config_, data_;
+    fs::path root_, config_, data_, system_;
 };
+
+using Shell = TemporaryFolders;
 
 TEST_F(Shell, SettingsFolderIsCreatedAtCloseAndOpenedLater) {
     EXPECT_EQ(SettingsFolder(), (config_ / "KVR").string());
@@ -79,12 +118,11 @@ TEST_F(Shell, AnEntryThatIsNoFolderIsRemovedWithoutFollowingLinks) {
     EXPECT_STREQ(kSettingsResetMessage, "Error reading Registry values! Using default settings");
 }
 
-TEST_F(Shell, FirstStartRegistersBothTypesForTheProgram) {
+TEST_F(Shell, FirstStartRegistersBothTypesAndBuildsTheUsersMimeDatabase) {
     EXPECT_FALSE(IsScriptTypeRegistered());
-    fs::create_directories(config_);
-    std::ofstream(config_ / "mimeapps.list")
-        << "[Added Associations]\ntext/plain=editor.desktop;\n[Default Applications]\n"
-           "image/png=viewer.desktop\napplication/x-kelvaro-script=old.desktop\n";
+    WriteText(config_ / "mimeapps.list",
+              "[Added Associations]\ntext/plain=editor.desktop;\n[Default Applications]\n"
+              "image/png=viewer.desktop\napplication/x-kelvaro-script=old.desktop\n");
     RegisterFileTypes("/opt/my apps/kelvaro");
 
     const std::string package = ReadText(data_ / "mime/packages/kelvaro.xml");
@@ -103,6 +141,7 @@ TEST_F(Shell, FirstStartRegistersBothTypesForTheProgram) {
               "image/png=viewer.desktop\n"
               "application/x-kelvaro-script=kelvaro.desktop\n"
               "application/x-kelvaro-preset=kelvaro.desktop\n");
+    EXPECT_TRUE(fs::exists(data_ / "mime/mime.cache"));
     EXPECT_TRUE(IsScriptTypeRegistered());
 }
 
@@ -115,18 +154,37 @@ TEST_F(Shell, LaterStartsWriteNothing) {
     EXPECT_FALSE(fs::exists(config_ / "mimeapps.list"));
 }
 
-TEST_F(Shell, ATypeKnownToTheSystemCountsAsRegistered) {
-    fs::create_directories(root_ / "system/mime");
-    std::ofstream(root_ / "system/mime/types")
-        << "application/x-other\napplication/x-kelvaro-script\n";
-    EXPECT_TRUE(IsScriptTypeRegistered());
+// A mimeapps.list kept elsewhere and linked in place, as dotfile managers do, stays a link; the
+// file it points to gets the defaults.
+TEST_F(Shell, ALinkedMimeappsListIsWrittenThrough) {
+    WriteText(root_ / "dotfiles/mimeapps.list",
+              "[Default Applications]\r\nimage/png=v.desktop\r\n");
+    fs::create_directories(config_);
+    fs::create_symlink(root_ / "dotfiles/mimeapps.list", config_ / "mimeapps.list");
     RegisterFileTypes("/usr/bin/kelvaro");
-    EXPECT_FALSE(fs::exists(data_));
+    EXPECT_TRUE(fs::is_symlink(config_ / "mimeapps.list"));
+    EXPECT_EQ(ReadText(root_ / "dotfiles/mimeapps.list"),
+              "[Default Applications]\r\nimage/png=v.desktop\r\n"
+              "application/x-kelvaro-script=kelvaro.desktop\r\n"
+              "application/x-kelvaro-preset=kelvaro.desktop\r\n");
 }
 
-TEST_F(Shell, ARegistrationThatCannotBeWrittenRaisesAndKeepsWhatWasDone) {
-    fs::create_directories(data_ / "mime/packages");
-    std::ofstream(data_ / "applications") << "a file where a folder belongs";
+// An installation that left its package file but no database (cmake --install without
+// update-mime-database) does not make the type known: the user's registration goes ahead.
+TEST_F(Shell, APackageFileWithoutItsDatabaseIsNoRegistration) {
+    WriteText(system_ / "mime/packages/kelvaro.xml",
+              ReadText(KELVARO_PACKAGING_DIR "/kelvaro.xml"));
+    WriteText(data_ / "mime/packages/kelvaro.xml", "");
+    EXPECT_FALSE(IsScriptTypeRegistered());
+    RegisterFileTypes("/usr/local/bin/kelvaro");
+    EXPECT_TRUE(fs::exists(data_ / "applications/kelvaro.desktop"));
+    EXPECT_TRUE(IsScriptTypeRegistered());
+}
+
+// A start whose registration failed half-way, at a folder that could not be written, leaves the
+// type unknown, so the next start completes it.
+TEST_F(Shell, ARegistrationThatFailedIsCompletedAtTheNextStart) {
+    WriteText(data_ / "applications", "a file where a folder belongs");
     try {
         RegisterFileTypes("/usr/bin/kelvaro");
         ADD_FAILURE() << "no error";
@@ -135,17 +193,189 @@ TEST_F(Shell, ARegistrationThatCannotBeWrittenRaisesAndKeepsWhatWasDone) {
     }
     EXPECT_TRUE(fs::exists(data_ / "mime/packages/kelvaro.xml"));
     EXPECT_FALSE(fs::exists(config_ / "mimeapps.list"));
+    EXPECT_FALSE(IsScriptTypeRegistered());
+
+    fs::remove(data_ / "applications");
+    RegisterFileTypes("/usr/bin/kelvaro");
+    EXPECT_TRUE(fs::exists(data_ / "applications/kelvaro.desktop"));
+    EXPECT_NE(ReadText(config_ / "mimeapps.list").find("x-kelvaro-preset=kelvaro.desktop"),
+              std::string::npos);
+    EXPECT_TRUE(IsScriptTypeRegistered());
 }
 
-TEST(ExecQuoting, AnyPathSurvivesTheDesktopEntryRules) {
-    EXPECT_EQ(QuoteExecProgram("/usr/bin/kelvaro"), "/usr/bin/kelvaro");
-    EXPECT_EQ(QuoteExecProgram("/opt/100%/kelvaro"), "/opt/100%%/kelvaro");
-    EXPECT_EQ(QuoteExecProgram("/a b/c"), "\"/a b/c\"");
-    EXPECT_EQ(QuoteExecProgram("/a\"b"), "\"/a\\\\\"b\"");
-    EXPECT_EQ(QuoteExecProgram("/$x`y"), "\"/\\\\$x\\\\`y\"");
-    EXPECT_EQ(QuoteExecProgram("/a\\b"), "\"/a\\\\\\\\b\"");
-    EXPECT_EQ(QuoteExecProgram("/100% x"), "\"/100%% x\"");
-    EXPECT_THROW(QuoteExecProgram("/a\nb"), RegistryError);
+TEST_F(Shell, WhatCannotBeReadOrBuiltRaisesAndKeepsTheUsersFiles) {
+    // A mimeapps.list that cannot be read is not replaced by one made without it.
+    fs::create_directories(config_ / "mimeapps.list");
+    WriteText(config_ / "mimeapps.list/keep", "keep");
+    EXPECT_THROW(RegisterFileTypes("/usr/bin/kelvaro"), RegistryError);
+    EXPECT_EQ(ReadText(config_ / "mimeapps.list/keep"), "keep");
+    fs::remove_all(config_ / "mimeapps.list");
+
+    // update-mime-database fails: it cannot put its cache in place.
+    fs::create_directories(data_ / "mime/mime.cache");
+    EXPECT_THROW(RegisterFileTypes("/usr/bin/kelvaro"), RegistryError);
+}
+
+// What counts as registered: a data folder's cache or globs files that map *.kvs to any type.
+TEST_F(Shell, TheMimeDatabaseDecidesWhetherTheTypeIsKnown) {
+    struct Case {
+        const char* file;
+        const char* text;
+        bool known;
+    };
+    const Case cases[] = {
+        {"globs2", "# comment\n50:application/x-other:*.kvs\n", true},
+        {"globs2", "50:application/x-kelvaro-script:*.KVS\n", true},
+        {"globs2", "50:application/x-kelvaro-script:*.KVS:cs\n", false},
+        {"globs2", "50:text/plain:*.kvsx\n50:text/plain:*.kv\n", false},
+        {"globs", "application/x-kelvaro-script:*.kvs\n", true},
+        {"globs", "# application/x-kelvaro-script:*.kvs\n", false},
+        {"types", "application/x-kelvaro-script\n", false},
+        {"packages/kelvaro.xml", "<mime-info/>", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(system_ / "mime");
+        WriteText(system_ / "mime" / c.file, c.text);
+        EXPECT_EQ(IsScriptTypeRegistered(), c.known) << c.file << ": " << c.text;
+    }
+}
+
+TEST_F(Shell, TheMimeCacheIsReadAndADamagedOneMapsNothing) {
+    const fs::path mime = system_ / "mime";
+    WriteText(mime / "packages/kelvaro.xml", ReadText(KELVARO_PACKAGING_DIR "/kelvaro.xml"));
+    WriteText(mime / "packages/other.xml",
+              "<?xml version=\"1.0\"?>\n<mime-info "
+              "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+              "<mime-type type=\"text/x-other\"><glob pattern=\"*.vs\"/><glob pattern=\"*.xkvs\"/>"
+              "<glob pattern=\"*.abs\"/></mime-type>\n</mime-info>\n");
+    ASSERT_EQ(RunProgram({"update-mime-database", mime.string()}), 0);
+    fs::remove(mime / "globs");
+    fs::remove(mime / "globs2");
+    EXPECT_TRUE(MimeDatabaseMapsSuffix(mime.string(), ".kvs"));
+    EXPECT_TRUE(MimeDatabaseMapsSuffix(mime.string(), ".kvr"));
+    EXPECT_TRUE(MimeDatabaseMapsSuffix(mime.string(), ".vs"));
+    EXPECT_FALSE(MimeDatabaseMapsSuffix(mime.string(), ".bvs"));
+    EXPECT_FALSE(MimeDatabaseMapsSuffix(mime.string(), "kvs"));
+
+    // Cut short anywhere, or with its offsets garbled, the cache is read within its bytes.
+    const std::string cache = ReadText(mime / "mime.cache");
+    for (std::size_t length = 0; length < cache.size(); length += 7) {
+        WriteText(mime / "mime.cache", cache.substr(0, length));
+        MimeDatabaseMapsSuffix(mime.string(), ".kvs");
+    }
+    std::string garbled = cache;
+    for (std::size_t i = 16; i < 20; ++i) {
+        garbled[i] = '\xff';
+    }
+    WriteText(mime / "mime.cache", garbled);
+    EXPECT_FALSE(MimeDatabaseMapsSuffix(mime.string(), ".kvs"));
+}
+
+// The types are S and P here, for short.
+TEST(MimeAppsList, DefaultsAreSetInPlaceAndEverythingElseKept) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", "[Default Applications]\nS=k.desktop\nP=k.desktop\n"},
+        {"[Added Associations]\nS=other.desktop;\n",
+         "[Added Associations]\nS=other.desktop;\n[Default Applications]\nS=k.desktop\n"
+         "P=k.desktop\n"},
+        {"[Default Applications]\nS = old.desktop\nimage/png=v.desktop\n",
+         "[Default Applications]\nS = k.desktop\nimage/png=v.desktop\nP=k.desktop\n"},
+        {"[Default Applications]\r\nS=old.desktop\r\n\r\n[Other]\r\nx=1\r\n",
+         "[Default Applications]\r\nS=k.desktop\r\nP=k.desktop\r\n\r\n[Other]\r\nx=1\r\n"},
+        {"# mine\n[Default Applications]\n# keep\nimage/png=v.desktop\n\n# next\n[Other]\nS=o\n",
+         "# mine\n[Default Applications]\n# keep\nimage/png=v.desktop\nS=k.desktop\nP=k.desktop\n"
+         "\n# next\n[Other]\nS=o\n"},
+        {"[Default Applications]\nimage/png=v.desktop", "[Default Applications]\n"
+                                                        "image/png=v.desktop\nS=k.desktop\n"
+                                                        "P=k.desktop\n"},
+        {"[Other]\r\nx=1", "[Other]\r\nx=1\r\n[Default Applications]\r\nS=k.desktop\r\n"
+                           "P=k.desktop\r\n"},
+        {"[Default Applications]\nP=a;\n[Default Applications]\nS=b\nP=c\n",
+         "[Default Applications]\nP=k.desktop\n[Default Applications]\nS=k.desktop\nP=k.desktop\n"},
+        {"[Default Applications]\nS=\nS2=x\n", "[Default Applications]\nS=k.desktop\nS2=x\n"
+                                               "P=k.desktop\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithDefaultApplication(c.before, {"S", "P"}, "k.desktop"), c.after) << c.before;
+    }
+}
+
+TEST(ExecQuoting, PathsAreQuotedAndEscapedByTheDesktopEntryRules) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/bin/kelvaro", "/usr/bin/kelvaro"},
+        {"/opt/Müller/kelvaro", "/opt/Müller/kelvaro"},
+        {"/a b/c", "\"/a b/c\""},
+        {"/a\"b", "\"/a\\\\\"b\""},
+        {"/$x`y", "\"/\\\\$x\\\\`y\""},
+        {"/a\\b", "\"/a\\\\\\\\b\""},
+        {"/a\tb", "\"/a\\tb\""},
+        {"/a\nb\rc", "\"/a\\nb\\rc\""},
+    };
+    for (const auto& [path, exec] : cases) {
+        EXPECT_EQ(QuoteExecProgram(path), exec) << path;
+    }
+}
+
+TEST_F(Shell, APathThatNoDesktopEntryCanHoldIsRefusedBeforeAnythingIsWritten) {
+    const std::string paths[] = {
+        "",
+        "/opt/caf\xe9/kelvaro",
+        "/a\x01z",
+        "/a\x7fz",
+        "/a\xc0\xafz",
+        "/a\xed\xa0\x80z",
+        "/a\xf4\x90\x80\x80z",
+        "/a\xe2\x82",
+    };
+    for (const std::string& path : paths) {
+        try {
+            RegisterFileTypes(path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const ProgramPathError& error) {
+            EXPECT_EQ(error.what(), "The file types are not registered: a desktop entry cannot "
+                                    "start the program from \"" +
+                                        path +
+                                        "\". Move it to a folder whose name is UTF-8 text "
+                                        "without control characters or \"%\".");
+        }
+    }
+    EXPECT_FALSE(fs::exists(data_));
+    EXPECT_FALSE(fs::exists(config_));
+}
+
+// The entry written for a program in a folder with an odd name passes desktop-file-validate,
+// and the desktop's launcher (gio) starts exactly that program with the file it is given.
+TEST_F(Shell, TheDesktopStartsTheProgramFromAnyExpressiblePath) {
+    const std::string names[] = {"plain",       "two words", "tab\there", "new\nline",
+                                 "back\\slash", "q\"u'o`te", "$HOME x",   "Müller (1) ~#;&|<>*?",
+                                 "cr\rhere"};
+    const fs::path seen = root_ / "seen";
+    ::setenv("KELVARO_SEEN", seen.c_str(), 1);
+    for (const std::string& name : names) {
+        const fs::path program = root_ / name / "kelvaro";
+        WriteText(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >\"$KELVARO_SEEN.new\"\n"
+                           "mv \"$KELVARO_SEEN.new\" \"$KELVARO_SEEN\"\n");
+        fs::permissions(program, fs::perms::owner_all);
+        const fs::path entry = root_ / "kelvaro.desktop";
+        WriteText(entry, DesktopEntryText(program.string()));
+        EXPECT_EQ(RunProgram({"desktop-file-validate", entry.string()}), 0) << ReadText(entry);
+
+        fs::remove(seen);
+        ASSERT_EQ(RunProgram({"gio", "launch", entry.string(), "/tmp/a b.kvs"}), 0) << name;
+        for (int wait = 0; wait < 1000 && !fs::exists(seen); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(ReadText(seen), program.string() + "\n/tmp/a b.kvs\n") << ReadText(entry);
+    }
+    ::unsetenv("KELVARO_SEEN");
+}
+
+TEST(ProgramFile, IsTheRunningProgramByteForByte) {
+    EXPECT_EQ(ProgramFilePath(), fs::read_symlink("/proc/self/exe").string());
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "UiTesting.h"
 #include "Unit1.h"
 #include "Unit4.h"
-#include "shell/FileTypes.h"
+#include "shell/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,9 +110,10 @@ TEST_F(ShellIntegration, RegistrationThatCannotBeWrittenIsShownAndStartUpGoesOn)
 }
 
 TEST_F(ShellIntegration, KnownScriptTypeIsLeftAlone) {
-    ASSERT_TRUE(QDir().mkpath(Path("system/mime/packages")));
-    QFile other(Path("system/mime/packages/kelvaro.xml"));
+    ASSERT_TRUE(QDir().mkpath(Path("system/mime")));
+    QFile other(Path("system/mime/globs2"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("50:application/x-other:*.kvs\n");
     other.close();
 
     EXPECT_TRUE(Start().empty());
