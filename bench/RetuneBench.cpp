@@ -285,7 +285,7 @@ BENCHMARK(SliderDrag)->Arg(5)->Arg(15)->Arg(40)->Apply([](benchmark::internal::B
 } // namespace
 
 int main(int argc, char** argv) {
-    kelvaro::bench::PrivateSoundServer server("kelvaro-retune");
+    kelvaro::bench::PrivateSoundServer server("kelvaro-retune", kelvaro::bench::ChosenServerKind());
     if (!server.Started()) {
         return 1;
     }

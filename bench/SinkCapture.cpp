@@ -36,6 +36,11 @@ int RunServerScript(std::string action, const std::filesystem::path& folder,
 
 } // namespace
 
+ServerKind ChosenServerKind() {
+    const char* kind = std::getenv("KELVARO_BENCH_SERVER");
+    return kind && std::string_view(kind) == "pipewire" ? ServerKind::PipeWire : ServerKind::Pulse;
+}
+
 PrivateSoundServer::PrivateSoundServer(const std::string& name, ServerKind kind)
     : folder_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
     started_ =

@@ -23,6 +23,9 @@ void LatencyRuns(benchmark::internal::Benchmark* benchmark);
 
 enum class ServerKind { Pulse, PipeWire };
 
+// The kind that KELVARO_BENCH_SERVER names ("pulse", the default, or "pipewire").
+ServerKind ChosenServerKind();
+
 // Starts the tests' private sound server of the given kind in a folder of its own under the
 // temporary folder and points this process's sound clients at it (XDG_RUNTIME_DIR, HOME;
 // KELVARO_AUDIO unset).

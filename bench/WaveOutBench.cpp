@@ -202,7 +202,7 @@ BENCHMARK(RenderPlayStops)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    kelvaro::bench::PrivateSoundServer server("kelvaro-bench");
+    kelvaro::bench::PrivateSoundServer server("kelvaro-bench", kelvaro::bench::ChosenServerKind());
     if (!server.Started()) {
         return 1;
     }

@@ -23,7 +23,7 @@ namespace {
 
 // What the stream keeps queued at the server. It bounds how long the old tone goes on after a
 // retune and how soon a new block is heard.
-constexpr pa_usec_t kQueueUsec = 20 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kQueueUsec = 40 * PA_USEC_PER_MSEC;
 // How long a closed device's stream stays for the next Open.
 constexpr pa_usec_t kLingerUsec = 3 * PA_USEC_PER_SEC;
 // After the block's last byte was written, how often its play position is asked for.

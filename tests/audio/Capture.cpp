@@ -39,6 +39,35 @@ void UseTestSoundServer() {
     }
 }
 
+PrivateServer::PrivateServer(fs::path folder, std::string kind)
+    : folder_(std::move(folder)), kind_(std::move(kind)) {}
+
+PrivateServer::~PrivateServer() {
+    Stop();
+}
+
+bool PrivateServer::Start() {
+    const std::string line = std::string(KELVARO_SOUND_SERVER_SCRIPT) + " start " +
+                             folder_.string() + " " + kind_ + " >/dev/null";
+    return std::system(line.c_str()) == 0;
+}
+
+bool PrivateServer::Stop() {
+    const std::string line =
+        std::string(KELVARO_SOUND_SERVER_SCRIPT) + " stop " + folder_.string() + " >/dev/null";
+    return std::system(line.c_str()) == 0;
+}
+
+std::vector<std::string> PrivateServer::Environment() const {
+    return {"XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
+            "HOME=" + (folder_ / "home").string()};
+}
+
+void PrivateServer::UseInThisProcess() const {
+    ::setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
+    ::setenv("HOME", (folder_ / "home").c_str(), 1);
+}
+
 MonitorCapture::MonitorCapture(fs::path file) : file_(std::move(file)) {
     const std::string out = file_.string();
     const std::string errors = file_.string() + ".log";
@@ -67,6 +96,9 @@ MonitorCapture::MonitorCapture(fs::path file) : file_(std::move(file)) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_GT(fs::file_size(file_), 0u) << "the monitor gives nothing";
+    // A sink that a monitor has just joined takes a moment to settle its latency; a stream that
+    // starts in that moment is played, but its first 10-15 ms do not reach the monitor.
+    std::this_thread::sleep_for(200ms);
 }
 
 MonitorCapture::~MonitorCapture() {

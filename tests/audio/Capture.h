@@ -15,6 +15,28 @@ namespace kelvaro::audio::testing {
 
 using Samples = std::vector<std::int16_t>;
 
+// A sound server of one test program alone, so that stopping it touches no other test: started
+// and stopped by sound-server.sh in `folder`.
+class PrivateServer {
+public:
+    explicit PrivateServer(std::filesystem::path folder, std::string kind = "pulse");
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    // True when the server runs, or when it has stopped.
+    bool Start();
+    bool Stop();
+    // The settings that point a client at it: XDG_RUNTIME_DIR=... and HOME=...
+    std::vector<std::string> Environment() const;
+    // Points this process's clients at it.
+    void UseInThisProcess() const;
+
+private:
+    std::filesystem::path folder_;
+    std::string kind_;
+};
+
 // When KELVARO_TEST_SOUND_SERVER names the folder of a server that sound-server.sh started,
 // points this process's sound clients at it: its runtime folder, and its home for the cookie.
 void UseTestSoundServer();

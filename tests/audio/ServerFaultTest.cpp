@@ -1,6 +1,6 @@
 // The wave output layer when its sound server goes away and comes back, in one process: a
-// private server of this test alone (the kind in KELVARO_TEST_SERVER_KIND), stopped and started
-// under a playing tone.
+// private server of this program alone (the kind in KELVARO_TEST_SERVER_KIND), stopped and
+// started under a playing tone.
 
 #include "Capture.h"
 #include "audio/WaveOut.h"
@@ -21,14 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path serverFolder;
-
-int ServerCommand(const char* command) {
-    const std::string line = std::string(KELVARO_SOUND_SERVER_SCRIPT) + " " + command + " " +
-                             serverFolder.string() + " " + KELVARO_TEST_SERVER_KIND +
-                             " >/dev/null 2>&1";
-    return std::system(line.c_str());
-}
+fs::path folder;
+PrivateServer* server = nullptr;
 
 std::vector<std::uint8_t> Tone() {
     SignalStream stream;
@@ -38,13 +32,13 @@ std::vector<std::uint8_t> Tone() {
 
 class ServerFault : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(ServerCommand("start"), 0); }
-    void TearDown() override { ServerCommand("stop"); }
+    void SetUp() override { ASSERT_TRUE(server->Start()); }
+    void TearDown() override { server->Stop(); }
 
     // Plays `loops` passes of the tone and captures them at the sink's monitor.
     void PlayAndHear(std::uint32_t loops) {
         const std::vector<std::uint8_t> tone = Tone();
-        MonitorCapture capture(serverFolder / "capture.raw");
+        MonitorCapture capture(folder / "capture.raw");
         WaveHeader header;
         FillHeader(header, tone, loops);
         WaveOut device;
@@ -64,7 +58,7 @@ TEST_F(ServerFault, AServerThatStopsUnderAToneEndsItWithTheReason) {
     const std::vector<std::uint8_t> tone = Tone();
     for (const std::uint32_t loops : {kLoopForever, 5u}) {
         if (loops != kLoopForever) {
-            ASSERT_EQ(ServerCommand("start"), 0);
+            ASSERT_TRUE(server->Start());
         }
         WaveHeader header;
         FillHeader(header, tone, loops);
@@ -74,7 +68,7 @@ TEST_F(ServerFault, AServerThatStopsUnderAToneEndsItWithTheReason) {
         device.Write(header);
         std::this_thread::sleep_for(500ms);
         EXPECT_FALSE(header.IsDone());
-        ServerCommand("stop");
+        server->Stop();
         EXPECT_TRUE(WaitDone(header, 2000)) << loops;
         EXPECT_EQ(device.Failure(), "the sound server stopped") << loops;
         EXPECT_EQ(device.DeviceName(), "Null Output");
@@ -86,7 +80,7 @@ TEST_F(ServerFault, AServerThatStopsUnderAToneEndsItWithTheReason) {
 
 TEST_F(ServerFault, TheNextOpenAfterTheServerIsBackPlays) {
     PlayAndHear(1);
-    ServerCommand("stop");
+    server->Stop();
     const std::string unreachable =
         "Cannot open the sound device \"default device\": the sound server cannot be reached";
     WaveOut device;
@@ -103,7 +97,7 @@ TEST_F(ServerFault, TheNextOpenAfterTheServerIsBackPlays) {
     } catch (const SoundDeviceError& error) {
         EXPECT_EQ(error.what(), unreachable);
     }
-    ASSERT_EQ(ServerCommand("start"), 0);
+    ASSERT_TRUE(server->Start());
     PlayAndHear(2);
 }
 
@@ -116,12 +110,15 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(pattern.data())) {
         return 1;
     }
-    kelvaro::audio::testing::serverFolder = pattern;
-    ::setenv("XDG_RUNTIME_DIR", (fs::path(pattern) / "runtime").c_str(), 1);
-    ::setenv("HOME", (fs::path(pattern) / "home").c_str(), 1);
+    kelvaro::audio::testing::folder = pattern;
+    kelvaro::audio::testing::PrivateServer server(fs::path(pattern) / "server",
+                                                  KELVARO_TEST_SERVER_KIND);
+    kelvaro::audio::testing::server = &server;
+    server.UseInThisProcess();
     ::unsetenv("KELVARO_AUDIO");
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    server.Stop();
     fs::remove_all(pattern);
     return result;
 }

@@ -1,6 +1,7 @@
 // kelvaro-render --play and --list-devices as a user runs them: on the null device (its record
 // compared with the rendered signal) and on private sound servers that go away.
 
+#include "Capture.h"
 #include "RenderProcess.h"
 #include "signal/Synthesis.h"
 
@@ -38,11 +39,10 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "kelvaro-play-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
+        server_.emplace(folder_ / "server");
     }
     void TearDown() override {
-        if (server_) {
-            ServerCommand("stop");
-        }
+        server_->Stop();
         fs::remove_all(folder_);
     }
 
@@ -59,24 +59,14 @@ protected:
     }
     fs::path Record() const { return folder_ / "record.raw"; }
 
-    // A private sound server of this test alone, so that stopping it touches no other test.
     std::vector<std::string> StartServer() {
-        server_ = true;
-        EXPECT_EQ(ServerCommand("start"), 0);
-        return Server();
+        EXPECT_TRUE(server_->Start());
+        return server_->Environment();
     }
-    std::vector<std::string> Server() const {
-        return {"XDG_RUNTIME_DIR=" + (folder_ / "server" / "runtime").string(),
-                "HOME=" + (folder_ / "server" / "home").string()};
-    }
-    int ServerCommand(const std::string& command) {
-        const std::string line = std::string(KELVARO_SOUND_SERVER_SCRIPT) + " " + command + " " +
-                                 (folder_ / "server").string() + " 2>/dev/null";
-        return std::system(line.c_str());
-    }
+    std::vector<std::string> Server() const { return server_->Environment(); }
 
     fs::path folder_;
-    bool server_ = false;
+    std::optional<audio::testing::PrivateServer> server_;
 };
 
 TEST_F(Play, PlaysWhatItRendersWithTheLoopCountOfTheWindow) {
@@ -140,10 +130,10 @@ TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
     const std::vector<std::string> tones[] = {
         {"--play", "--loop"}, {"--play", "--duration", "5"}, {"--play", "--mode", "sweep"}};
     for (const auto& arguments : tones) {
-        ASSERT_EQ(ServerCommand("start"), 0);
+        ASSERT_TRUE(server_->Start());
         const Outcome gone = Run(arguments, server, [this](pid_t) {
             std::this_thread::sleep_for(700ms);
-            ServerCommand("stop");
+            server_->Stop();
         });
         EXPECT_EQ(gone.status, 3) << arguments[1];
         EXPECT_EQ(gone.err,

@@ -9,7 +9,6 @@
 #include "signal/ToneRequest.h"
 
 #include <QTest>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -18,20 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path serverFolder;
-
-int ServerCommand(const char* command) {
-    const std::string line = std::string(KELVARO_SOUND_SERVER_SCRIPT) + " " + command + " " +
-                             serverFolder.string() + " >/dev/null 2>&1";
-    return std::system(line.c_str());
-}
+audio::testing::PrivateServer* server = nullptr;
 
 const QString kStopped =
     QStringLiteral("Cannot open the sound device \"Null Output\": the sound server stopped");
 
 class ServerFault : public testing::MainWindowTest {
 protected:
-    void TearDown() override { ServerCommand("stop"); }
+    void TearDown() override { server->Stop(); }
 
     // ON with the loop switch set is heard at the sink as the tone of the frequency field.
     void ExpectOnIsHeard() {
@@ -58,30 +51,30 @@ protected:
 
 TEST_F(ServerFault, AWindowStartedWithNoServerPlaysOnceOneRuns) {
     EXPECT_EQ(window->WaveDevice->count(), 0);
-    ASSERT_EQ(ServerCommand("start"), 0);
+    ASSERT_TRUE(server->Start());
     ExpectOnIsHeard();
     EXPECT_TRUE(answerer.Boxes().empty());
 }
 
 TEST_F(ServerFault, AServerThatStopsUnderALoopedToneStopsItWithTheReasonAndOnPlaysWhenItIsBack) {
-    ASSERT_EQ(ServerCommand("start"), 0);
+    ASSERT_TRUE(server->Start());
     window->Loop->setChecked(true);
     QTest::mouseClick(window->OnButton, Qt::LeftButton);
     ASSERT_TRUE(window->Playing);
     QTest::qWait(500);
-    ServerCommand("stop");
+    server->Stop();
     EXPECT_TRUE(testing::WaitFor([this] { return !window->Playing; }, 3000));
     ExpectStoppedWith(kStopped);
 
-    ASSERT_EQ(ServerCommand("start"), 0);
+    ASSERT_TRUE(server->Start());
     ExpectOnIsHeard();
 }
 
 TEST_F(ServerFault, AServerThatStopsUnderATimedToneEndsItWithTheReason) {
-    ASSERT_EQ(ServerCommand("start"), 0);
+    ASSERT_TRUE(server->Start());
     window->Loop->setChecked(false);
     window->Duration->setText(QStringLiteral("10"));
-    QTimer::singleShot(700, [] { ServerCommand("stop"); });
+    QTimer::singleShot(700, [] { server->Stop(); });
     // The click returns when the wait for the tone has ended.
     QTest::mouseClick(window->OnButton, Qt::LeftButton);
     ExpectStoppedWith(kStopped);
@@ -96,12 +89,13 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(pattern.data())) {
         return 1;
     }
-    kelvaro::ui::serverFolder = pattern;
-    ::setenv("XDG_RUNTIME_DIR", (fs::path(pattern) / "runtime").c_str(), 1);
-    ::setenv("HOME", (fs::path(pattern) / "home").c_str(), 1);
+    kelvaro::audio::testing::PrivateServer server(fs::path(pattern) / "server");
+    kelvaro::ui::server = &server;
+    server.UseInThisProcess();
     ::setenv("KELVARO_AUDIO", "server", 1);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    server.Stop();
     fs::remove_all(pattern);
     return result;
 }
