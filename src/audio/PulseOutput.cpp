@@ -26,9 +26,13 @@ namespace {
 constexpr pa_usec_t kQueueUsec = 40 * PA_USEC_PER_MSEC;
 // How long a closed device's stream stays for the next Open.
 constexpr pa_usec_t kLingerUsec = 3 * PA_USEC_PER_SEC;
-// After the block's last byte was written, how often its play position is asked for.
-constexpr pa_usec_t kPositionPollUsec = 2 * PA_USEC_PER_MSEC;
-// A play position that stands still this long while a block waits to be heard is a failure.
+// How often the play position is asked for while a block plays: to see that it moves, and,
+// once the block's last byte was written, to see when that byte has been heard.
+constexpr pa_usec_t kProgressPollUsec = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kEndPollUsec = 2 * PA_USEC_PER_MSEC;
+// A play position that stands still this long while a block plays is a failure: the device
+// went away under the stream without the server ending it (PipeWire keeps such a stream,
+// unlinked and silent, until another device comes).
 constexpr pa_usec_t kStallUsec = 1 * PA_USEC_PER_SEC;
 
 constexpr const char* kDeviceGone = "the device is no longer available";
@@ -112,6 +116,10 @@ public:
         Unref(pa_stream_flush(stream_, nullptr, nullptr));
         Feed(std::max(queueBytes_, pa_stream_writable_size(stream_)));
         Unref(pa_stream_update_timing_info(stream_, TimingUpdated, this));
+        block_->lastProgress = pa_rtclock_now();
+        if (!block_->reader.AtEnd()) {
+            PollPosition(kProgressPollUsec);
+        }
     }
 
     void Stop() {
@@ -179,7 +187,7 @@ private:
         auto* self = static_cast<WarmStream*>(userdata);
         if (self->block_ && self->alive_) {
             Unref(pa_stream_update_timing_info(self->stream_, TimingUpdated, self));
-            self->PollPosition(kPositionPollUsec);
+            self->PollPosition(self->block_->reader.AtEnd() ? kEndPollUsec : kProgressPollUsec);
         }
     }
 
@@ -203,7 +211,7 @@ private:
                 taken = block_->reader.Read(out, size);
                 block_->written += size;
                 if (!wasAtEnd && block_->reader.AtEnd()) {
-                    PollPosition(kPositionPollUsec);
+                    PollPosition(kEndPollUsec);
                 }
             }
             std::memset(out + taken, spec_.format == PA_SAMPLE_U8 ? 0x80 : 0, size - taken);
@@ -214,7 +222,8 @@ private:
         }
     }
 
-    // Ends the block once the server's play position has passed its last byte.
+    // Ends the block once the server's play position has passed its last byte, and with a
+    // failure when the position stands still.
     void CheckPosition() {
         if (!block_ || !alive_) {
             return;
@@ -227,14 +236,7 @@ private:
         if (!block.startIndex && !timing->write_index_corrupt) {
             block.startIndex = timing->write_index - static_cast<std::int64_t>(block.written);
         }
-        if (!block.startIndex || !block.reader.AtEnd() || timing->read_index_corrupt) {
-            return;
-        }
-        const auto end = *block.startIndex + static_cast<std::int64_t>(block.reader.BytesRead());
-        const auto playing = timing->read_index -
-                             static_cast<std::int64_t>(pa_usec_to_bytes(timing->sink_usec, &spec_));
-        if (playing >= end) {
-            Finish();
+        if (timing->read_index_corrupt) {
             return;
         }
         const pa_usec_t now = pa_rtclock_now();
@@ -243,6 +245,16 @@ private:
             block.lastProgress = now;
         } else if (now - block.lastProgress >= kStallUsec) {
             failure_ = kStalled;
+            Finish();
+            return;
+        }
+        if (!block.startIndex || !block.reader.AtEnd()) {
+            return;
+        }
+        const auto end = *block.startIndex + static_cast<std::int64_t>(block.reader.BytesRead());
+        const auto playing = timing->read_index -
+                             static_cast<std::int64_t>(pa_usec_to_bytes(timing->sink_usec, &spec_));
+        if (playing >= end) {
             Finish();
         }
     }

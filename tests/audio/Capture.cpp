@@ -74,7 +74,7 @@ MonitorCapture::MonitorCapture(fs::path file) : file_(std::move(file)) {
     const char* const argv[] = {"/usr/bin/parec",    "--device=kvnull.monitor",
                                 "--format=s16le",    "--rate=44100",
                                 "--channels=1",      "--raw",
-                                "--latency-msec=10", nullptr};
+                                "--latency-msec=100", nullptr};
     pid_ = ::fork();
     if (pid_ == 0) {
         // The capture ends with the test, also when the test crashes.

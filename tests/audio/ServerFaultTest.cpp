@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -76,6 +77,32 @@ TEST_F(ServerFault, AServerThatStopsUnderAToneEndsItWithTheReason) {
         device.Unprepare(header);
         device.Close();
     }
+}
+
+// PulseAudio ends a stream whose sink is unloaded; PipeWire keeps it, unlinked, and its play
+// position stands still.
+TEST_F(ServerFault, ADeviceThatGoesAwayUnderALoopedToneEndsIt) {
+    const bool pulse = std::string_view(KELVARO_TEST_SERVER_KIND) == "pulse";
+    const std::string removeSink = std::string("XDG_RUNTIME_DIR=") + getenv("XDG_RUNTIME_DIR") +
+                                   (pulse ? " pactl unload-module module-null-sink"
+                                          : " PIPEWIRE_RUNTIME_DIR=$XDG_RUNTIME_DIR pw-cli "
+                                            "destroy kvnull") +
+                                   " >/dev/null 2>&1";
+    const std::vector<std::uint8_t> tone = Tone();
+    WaveHeader header;
+    FillHeader(header, tone, kLoopForever);
+    WaveOut device;
+    device.Open(DeviceId{}, WaveFormat{});
+    device.Prepare(header);
+    device.Write(header);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(std::system(removeSink.c_str()), 0);
+    EXPECT_TRUE(WaitDone(header, 3000));
+    EXPECT_EQ(device.Failure(),
+              pulse ? "the device is no longer available" : "the device stopped playing");
+    device.Reset();
+    device.Unprepare(header);
+    device.Close();
 }
 
 TEST_F(ServerFault, TheNextOpenAfterTheServerIsBackPlays) {
