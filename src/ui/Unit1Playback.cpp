@@ -63,12 +63,24 @@ void TGenerator::StartTone() {
     Playing = true;
     SkipRequested = false;
     SignalStream = std::make_unique<kelvaro::SignalStream>();
+    // Disabling the focused button would hand the focus on to Amplitude, where the next key
+    // would change the level; the button lets it go for the computation and takes it back.
+    const bool buttonHadFocus = focusWidget() == OnButton;
+    if (buttonHadFocus) {
+        OnButton->clearFocus();
+    }
+    auto enableButton = [&] {
+        OnButton->setEnabled(true);
+        if (buttonHadFocus) {
+            OnButton->setFocus(Qt::OtherFocusReason);
+        }
+    };
     OnButton->setText(Texts::Wait());
     OnButton->setEnabled(false);
     OnButton->repaint(); // no events are processed while the signal is computed
     try {
         GenerateSignal();
-        OnButton->setEnabled(true);
+        enableButton();
         PlayBuffer(audio::DeviceId{WaveDevice->currentIndex()}, *SignalStream, loopCount);
     } catch (...) {
         // Back to Stopped, with nothing open; the block never reached a device, so a wait
@@ -76,7 +88,7 @@ void TGenerator::StartTone() {
         WaveHeader.flags |= audio::kHeaderDone;
         SignalStream.reset();
         Playing = false;
-        OnButton->setEnabled(true);
+        enableButton();
         OnButton->setText(Texts::On());
         throw;
     }

@@ -7,6 +7,7 @@
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -142,6 +143,34 @@ TEST_F(PlaybackTest, EnterInAnEditPressesOnAndF5StopsFromTheSameEdit) {
     EXPECT_TRUE(window->Playing);
     QTest::keyClick(window->Amplitude, Qt::Key_F5);
     ExpectStopped();
+}
+
+// The button gives up the focus while it is disabled for the computation and takes it back, so
+// that the same key twice means ON, then OFF, and no key reaches the level behind the user's back.
+TEST_F(PlaybackTest, SpaceOrEnterTwiceOnTheButtonMeansOnThenOffAndLeavesTheLevelAlone) {
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        for (const bool timed : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "key " << key << (timed ? ", timed" : ", looped"));
+            window->Loop->setChecked(!timed);
+            window->Duration->setText(QStringLiteral("3"));
+            window->OnButton->setFocus();
+            bool playedWithFocus = false;
+            // The second key comes inside the wait of a timed tone, as the user would press it.
+            During(300, [&] {
+                playedWithFocus = window->Playing && window->OnButton->hasFocus();
+                QTest::keyClick(QApplication::focusWidget(), key);
+            });
+            QTest::keyClick(QApplication::focusWidget(), key);
+            if (!timed) {
+                EXPECT_TRUE(window->Playing);
+                QTest::qWait(400);
+            }
+            EXPECT_TRUE(playedWithFocus);
+            ExpectStopped();
+            EXPECT_TRUE(window->OnButton->hasFocus());
+            EXPECT_EQ(window->Amplitude->text(), QStringLiteral("0"));
+        }
+    }
 }
 
 TEST_F(PlaybackTest, TimedToneEndsByItselfAfterItsDurationWithTheRenderedSamples) {
