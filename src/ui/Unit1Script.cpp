@@ -28,6 +28,12 @@ QString TextOf(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// A script's word as an integer, read as the controls' texts are read: a word that is no number
+// is named in its error as it would stand in an edit, every byte one character.
+std::int32_t IntegerOf(const std::string& word) {
+    return StrictInteger(TextOf(word).toStdString());
+}
+
 // The script's bytes, read at once: the file is open only within this call.
 std::vector<char> ReadScript(const QString& path) {
     return ReadFileBytes(QFile::encodeName(path).toStdString());
@@ -35,7 +41,7 @@ std::vector<char> ReadScript(const QString& path) {
 
 // The steps a delay of this many seconds takes; 0 for none.
 std::int32_t DelaySteps(const std::string& argument) {
-    const std::int32_t seconds = std::min(StrictInteger(argument), kLongestDelaySeconds);
+    const std::int32_t seconds = std::min(IntegerOf(argument), kLongestDelaySeconds);
     return seconds > 0 ? seconds * kDelayStepsPerSecond : 0;
 }
 
@@ -80,7 +86,7 @@ void TGenerator::ExecuteScript(const QString& path) {
                 fEdit->setText(TextOf(tokens[1]));
                 Duration->setText(TextOf(tokens[2]));
                 Amplitude->setText(TextOf(tokens[3]));
-                WaveForm->setCurrentIndex(StrictInteger(tokens[4]));
+                WaveForm->setCurrentIndex(IntegerOf(tokens[4]));
                 StartTone();
             } else if (command == "sweep") {
                 Loop->setChecked(false);
@@ -89,7 +95,7 @@ void TGenerator::ExecuteScript(const QString& path) {
                 fFinal->setText(TextOf(tokens[2]));
                 Duration->setText(TextOf(tokens[3]));
                 Amplitude->setText(TextOf(tokens[4]));
-                WaveForm->setCurrentIndex(StrictInteger(tokens[5]));
+                WaveForm->setCurrentIndex(IntegerOf(tokens[5]));
                 StartTone();
             } else if (command == "pause") {
                 ShowMessage(QStringLiteral("Pause in script. Press OK to continue"));
