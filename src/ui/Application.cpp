@@ -5,6 +5,7 @@
 #include "Unit3.h"
 #include "Unit4.h"
 #include "toolkit/Dispatch.h"
+#include "toolkit/Layout.h"
 #include "toolkit/MessageBox.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ TScriptPopup* ScriptPopup = nullptr;
 
 Application::Application() {
     SetApplicationTitle(QStringLiteral("Kelvaro"));
+    // Menus, lists, hints, message boxes and file dialogs in the windows' own face.
+    QApplication::setFont(Layout().Font(Layout::kWindowFontPixels));
 }
 
 Application::~Application() {

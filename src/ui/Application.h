@@ -18,7 +18,7 @@ extern TScriptPopup* ScriptPopup;
 // The application object: the title, the windows it owns, the message loop. Needs a QApplication.
 class Application {
 public:
-    // Sets the application title "Kelvaro".
+    // Sets the application title "Kelvaro" and the windows' font as every window's.
     Application();
     // Destroys the four windows.
     ~Application();
