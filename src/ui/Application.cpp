@@ -9,6 +9,8 @@
 #include "toolkit/MessageBox.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 namespace kelvaro::ui {
 
@@ -55,6 +57,24 @@ int Application::Run() {
 void Application::ProcessMessages() {
     QueuedEvents queued;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Application::ProcessMessagesFor(std::chrono::milliseconds time) {
+    QueuedEvents queued;
+    const QDeadlineTimer deadline(time, Qt::PreciseTimer);
+    // Wakes the waiting below at the end of the time when nothing else comes; started again if it
+    // fired early or a nested wait took its event. Not an event loop of its own: that would end
+    // at once after a quit request, which a wait must outlive.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    do {
+        if (!wake.isActive()) {
+            wake.start(
+                std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } while (!deadline.hasExpired());
 }
 
 } // namespace kelvaro::ui

@@ -6,13 +6,11 @@
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
 
-#include <QThread>
-
 namespace kelvaro::ui {
 namespace {
 
 // One turn of the wait for a timed tone.
-constexpr unsigned long kWaitSleepMs = 50;
+constexpr std::chrono::milliseconds kWaitTurn{50};
 
 // Restarts inside the waits of timed tones nest one wait each; beyond this depth a restarted tone
 // is left to the wait it was started from, so that no run of events can exhaust the stack.
@@ -103,8 +101,7 @@ void TGenerator::StartTone() {
     }
     ++nestedWaits_;
     do {
-        Application::ProcessMessages();
-        QThread::msleep(kWaitSleepMs);
+        Application::ProcessMessagesFor(kWaitTurn);
     } while (!WaveHeader.IsDone() && !SkipRequested);
     --nestedWaits_;
     StopTone();

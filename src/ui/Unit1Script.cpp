@@ -12,14 +12,13 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QThread>
 #include <algorithm>
 
 namespace kelvaro::ui {
 namespace {
 
 // One step of a delay.
-constexpr unsigned long kDelayStepMs = 100;
+constexpr std::chrono::milliseconds kDelayStep{100};
 constexpr std::int32_t kDelayStepsPerSecond = 10;
 // The longest delay whose count of steps fits in 32 bits; longer ones are taken as this.
 constexpr std::int32_t kLongestDelaySeconds = 214748364;
@@ -109,8 +108,7 @@ void TGenerator::ExecuteScript(const QString& path) {
                 } catch (const ConvertError&) {
                 }
                 for (std::int32_t steps = 0; waits;) {
-                    QThread::msleep(kDelayStepMs);
-                    Application::ProcessMessages();
+                    Application::ProcessMessagesFor(kDelayStep);
                     ++steps;
                     // Cancel hides the window: the delay ends with this step too.
                     waits =

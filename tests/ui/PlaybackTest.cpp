@@ -11,11 +11,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kelvaro::ui {
 namespace {
@@ -190,6 +195,48 @@ TEST_F(PlaybackTest, SweepIsPlayedOnceWhateverItsDuration) {
     EXPECT_EQ(loops, 1u);
     EXPECT_GE(elapsed, 900);
     EXPECT_EQ(Played().size(), 88200);
+    ExpectStopped();
+}
+
+// A screen reader asks over a socket, one query after another, each answered by the window's
+// thread, as the desktop's accessibility bus does. The wait answers them as they come, so that
+// a hundred queries are answered while a two-second tone still plays (a wait that slept 50 ms
+// blind between its turns would answer one per turn and take five seconds).
+TEST_F(PlaybackTest, QueriesFromAnotherProgramAreAnsweredAsTheyComeDuringTheWait) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    QSocketNotifier notifier(sockets[0], QSocketNotifier::Read);
+    int answered = 0;
+    bool lastAnsweredWhilePlaying = false;
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char query = 0;
+        if (::read(sockets[0], &query, 1) == 1 && ::write(sockets[0], &query, 1) == 1) {
+            ++answered;
+            lastAnsweredWhilePlaying = window->Playing;
+        }
+    });
+    constexpr int kQueries = 100;
+    std::atomic<bool> readerDone = false;
+    std::thread reader;
+    During(100, [&] {
+        reader = std::thread([&] {
+            for (int i = 0; i < kQueries; ++i) {
+                char query = '?';
+                if (::write(sockets[1], &query, 1) != 1 || ::read(sockets[1], &query, 1) != 1) {
+                    break;
+                }
+            }
+            readerDone = true;
+        });
+    });
+    MakeTimed("2");
+    PressOn();
+    EXPECT_TRUE(testing::WaitFor([&] { return readerDone.load(); }, 10000));
+    reader.join();
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    EXPECT_EQ(answered, kQueries);
+    EXPECT_TRUE(lastAnsweredWhilePlaying);
     ExpectStopped();
 }
 
