@@ -5,6 +5,7 @@
 #include "signal/Conversions.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
+#include "toolkit/Dispatch.h"
 
 namespace kelvaro::ui {
 namespace {
@@ -13,7 +14,9 @@ namespace {
 constexpr std::chrono::milliseconds kWaitTurn{50};
 
 // Restarts inside the waits of timed tones nest one wait each; beyond this depth a restarted tone
-// is left to the wait it was started from, so that no run of events can exhaust the stack.
+// is left to the wait it was started from, so that no run of events can exhaust the stack. What
+// its handler does after the restart then waits for that wait's end (RunInTurn), so that the
+// bound changes nothing the user hears.
 constexpr int kMaxNestedWaits = 8;
 
 } // namespace
@@ -27,6 +30,7 @@ void TGenerator::GenerateSignal() {
     settings.Duration = Duration->text().toStdString();
     settings.Level = Amplitude->text().toStdString();
     settings.WaveIndex = WaveForm->currentIndex();
+
     SynthesizeTone(ReadToneRequest(settings), *SignalStream);
 }
 
@@ -54,7 +58,7 @@ void TGenerator::PlayBuffer(audio::DeviceId deviceId, const kelvaro::SignalStrea
     WaveOutHandle.Write(WaveHeader);
 }
 
-void TGenerator::StartTone() {
+void TGenerator::StartTone(ToneWait wait) {
     // The loop count of a timed tone is Duration read leniently; "-1" reads as 4294967295.
     const auto loopCount =
         static_cast<std::uint32_t>(LenientInteger(Duration->text().toStdString()));
@@ -95,16 +99,41 @@ void TGenerator::StartTone() {
     if (Loop->isChecked() && WaveOutHandle.IsOpen()) {
         return;
     }
-    if (nestedWaits_ >= kMaxNestedWaits) {
+    if (nestedWaits_ >= kMaxNestedWaits && wait == ToneWait::UpToTheBound) {
         // The innermost wait watches the same header, so it waits for this tone and stops it.
+        ++tonesLeftToWait_;
         return;
     }
     ++nestedWaits_;
+    const std::size_t leftBefore = afterLeftTones_.size();
     do {
         Application::ProcessMessagesFor(kWaitTurn);
     } while (!WaveHeader.IsDone() && !SkipRequested);
     --nestedWaits_;
     StopTone();
+    while (afterLeftTones_.size() > leftBefore) {
+        const std::function<void()> rest = std::move(afterLeftTones_.back());
+        afterLeftTones_.pop_back();
+        // As the handler's own event: an error in it is shown there and ends only that.
+        QueuedEvents queued;
+        Dispatch(rest);
+    }
+}
+
+void TGenerator::RunInTurn(std::vector<std::function<void()>> steps) {
+    for (auto step = steps.begin(); step != steps.end(); ++step) {
+        const std::uint64_t leftBefore = tonesLeftToWait_;
+        const std::size_t pendingBefore = afterLeftTones_.size();
+        (*step)();
+        if (tonesLeftToWait_ != leftBefore && step + 1 != steps.end()) {
+            // After what the handlers inside this step left, as their nested waits would have
+            // returned into this step before the next one.
+            afterLeftTones_.insert(
+                afterLeftTones_.begin() + static_cast<std::ptrdiff_t>(pendingBefore),
+                [this, rest = std::vector(step + 1, steps.end())] { RunInTurn(rest); });
+            return;
+        }
+    }
 }
 
 void TGenerator::StopTone() {

@@ -86,7 +86,10 @@ void TGenerator::ExecuteScript(const QString& path) {
                 Duration->setText(TextOf(tokens[2]));
                 Amplitude->setText(TextOf(tokens[3]));
                 WaveForm->setCurrentIndex(IntegerOf(tokens[4]));
-                StartTone();
+                // Each line lasts its tone, also in a run started inside waits at the nesting
+                // bound; no run starts inside another (this window is disabled meanwhile), so
+                // its waits go one deeper at most.
+                StartTone(ToneWait::Always);
             } else if (command == "sweep") {
                 Loop->setChecked(false);
                 SignalType->SetActivePage(SignalType->indexOf(Sweep));
@@ -95,7 +98,7 @@ void TGenerator::ExecuteScript(const QString& path) {
                 Duration->setText(TextOf(tokens[3]));
                 Amplitude->setText(TextOf(tokens[4]));
                 WaveForm->setCurrentIndex(IntegerOf(tokens[5]));
-                StartTone();
+                StartTone(ToneWait::Always);
             } else if (command == "pause") {
                 ShowMessage(QStringLiteral("Pause in script. Press OK to continue"));
             } else if (command == "delay") {
