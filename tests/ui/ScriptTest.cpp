@@ -273,6 +273,27 @@ TEST_F(ScriptTest, CancelEndsADelayAtItsNextStepAndNextCutsOnlyTheCurrentDelay) 
     ExpectRestored(true);
 }
 
+// The window manager may close the progress window, which asks for no close box: that is
+// Cancel, in a tone as in a delay, and the run ends after its current line.
+TEST_F(ScriptTest, ClosingTheProgressWindowIsCancel) {
+    for (const char* line : {"tone 440 30 0 0", "delay 3600"}) {
+        SCOPED_TRACE(line);
+        bool closed = false;
+        RunWatcher watcher([&](const QString&) {
+            if (!closed) {
+                closed = true;
+                ScriptPopup->close();
+            }
+        });
+        Run(QByteArray(line) + "\r\nend\r\n");
+        EXPECT_FALSE(watcher.GaveUp());
+        EXPECT_EQ(watcher.Labels(), QStringList{QStringLiteral("Line 1: ") +
+                                                QString::fromLatin1(line).section(' ', 0, 0)});
+        EXPECT_TRUE(answerer.Boxes().empty());
+        ExpectRestored(true);
+    }
+}
+
 TEST_F(ScriptTest, CancelEndsAScriptThatOnlyRepeats) {
     int turns = 0;
     RunWatcher watcher([&](const QString&) {
