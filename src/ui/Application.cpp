@@ -41,7 +41,7 @@ void Application::CreateForms() {
     generator_ = std::make_unique<TGenerator>();
     Generator = generator_.get();
     Dispatch([] { Generator->FormCreate(); });
-    aboutBox_ = std::make_unique<TAboutBox>();
+    aboutBox_ = std::make_unique<TAboutBox>(Generator);
     AboutBox = aboutBox_.get();
     freqPopup_ = std::make_unique<TFreqPopup>();
     FreqPopup = freqPopup_.get();
