@@ -4,7 +4,8 @@
 KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-multimedia-dev qt6-base-dev fonts-liberation2)
 # Packages needed to build and run the tests and benchmarks.
 KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev pulseaudio pulseaudio-utils
-    xvfb xdotool openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin)
+    xvfb xdotool openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
+    dbus-daemon at-spi2-core python3-pyatspi)
 
 # Installs those of the given packages that are missing; updates the package lists only then.
 kelvaro_install() {
