@@ -30,7 +30,6 @@ void TGenerator::GenerateSignal() {
     settings.Duration = Duration->text().toStdString();
     settings.Level = Amplitude->text().toStdString();
     settings.WaveIndex = WaveForm->currentIndex();
-
     SynthesizeTone(ReadToneRequest(settings), *SignalStream);
 }
 
