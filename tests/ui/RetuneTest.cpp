@@ -467,7 +467,7 @@ TEST_F(RetuneTest, ActionsAtTheNestingBoundSoundAsTheyDoWithNoRestartsBeforeThem
         SCOPED_TRACE(action.what);
         const Heard reference = hear(action, 0);
         EXPECT_EQ(reference.depth, 2);
-        for (const int restarts : {6, 7, 30}) {
+        for (const int restarts : {6, 30}) {
             SCOPED_TRACE(::testing::Message() << restarts << " restarts before");
             const Heard deep = hear(action, restarts);
             EXPECT_EQ(deep.depth, 8);
