@@ -5,8 +5,8 @@ KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libpulse-dev qt6-base-d
 # Packages needed to build and run the tests and benchmarks.
 KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
-    xvfb xdotool xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin desktop-file-utils
-    dpkg-dev lintian debootstrap)
+    xvfb xdotool openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
+    at-spi2-core python3-pyatspi desktop-file-utils dpkg-dev lintian debootstrap)
 
 # Installs those of the given packages that are missing; updates the package lists only then.
 kelvaro_install() {

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ProgramIcon.h"
+#include "toolkit/Dispatch.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,7 +20,7 @@ int RunProgram(const std::function<void()>& handleCommandLine) {
         handleCommandLine();
     } catch (const std::exception& error) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                        QString::fromStdString(error.what()), QMessageBox::Ok);
+                        ui::ErrorMessage(error), QMessageBox::Ok);
         box.exec();
         return 1;
     }

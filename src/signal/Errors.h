@@ -5,10 +5,16 @@
 
 namespace kelvaro {
 
-// Every error the program raises on purpose; what() is the text the user reads.
+// Every error the program raises on purpose; Text() is the text the user reads.
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& text) : std::runtime_error(text), text_(text) {}
+    // The whole text: one that holds a NUL byte (a script's word can) goes on past it, where
+    // what() ends.
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
 };
 
 // A setting whose text or value cannot give a signal.

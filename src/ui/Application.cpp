@@ -5,9 +5,12 @@
 #include "Unit3.h"
 #include "Unit4.h"
 #include "toolkit/Dispatch.h"
+#include "toolkit/Layout.h"
 #include "toolkit/MessageBox.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 namespace kelvaro::ui {
 
@@ -18,6 +21,8 @@ TScriptPopup* ScriptPopup = nullptr;
 
 Application::Application() {
     SetApplicationTitle(QStringLiteral("Kelvaro"));
+    // Menus, lists, hints, message boxes and file dialogs in the windows' own face.
+    QApplication::setFont(Layout().Font(Layout::kWindowFontPixels));
 }
 
 Application::~Application() {
@@ -36,7 +41,7 @@ void Application::CreateForms() {
     generator_ = std::make_unique<TGenerator>();
     Generator = generator_.get();
     Dispatch([] { Generator->FormCreate(); });
-    aboutBox_ = std::make_unique<TAboutBox>();
+    aboutBox_ = std::make_unique<TAboutBox>(Generator);
     AboutBox = aboutBox_.get();
     freqPopup_ = std::make_unique<TFreqPopup>();
     FreqPopup = freqPopup_.get();
@@ -52,6 +57,24 @@ int Application::Run() {
 void Application::ProcessMessages() {
     QueuedEvents queued;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Application::ProcessMessagesFor(std::chrono::milliseconds time) {
+    QueuedEvents queued;
+    const QDeadlineTimer deadline(time, Qt::PreciseTimer);
+    // Wakes the waiting below at the end of the time when nothing else comes; started again if it
+    // fired early or a nested wait took its event. Not an event loop of its own: that would end
+    // at once after a quit request, which a wait must outlive.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    do {
+        if (!wake.isActive()) {
+            wake.start(
+                std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } while (!deadline.hasExpired());
 }
 
 } // namespace kelvaro::ui

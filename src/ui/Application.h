@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 namespace kelvaro::ui {
@@ -18,7 +19,7 @@ extern TScriptPopup* ScriptPopup;
 // The application object: the title, the windows it owns, the message loop. Needs a QApplication.
 class Application {
 public:
-    // Sets the application title "Kelvaro".
+    // Sets the application title "Kelvaro" and the windows' font as every window's.
     Application();
     // Destroys the four windows.
     ~Application();
@@ -35,6 +36,11 @@ public:
     // handlers run nested inside the handler that waits; a quit request taken here is kept and
     // ends the message loop once every handler has returned.
     static void ProcessMessages();
+    // Processes messages as they come for the given time, then returns: a wait's turn. Whatever
+    // arrives meanwhile (a key, a paint, a screen reader's query from its D-Bus thread) is
+    // answered at once, not after a sleep, so that a reader walking the windows' controls, one
+    // query after another, is not held back by a tone that plays for minutes.
+    static void ProcessMessagesFor(std::chrono::milliseconds time);
 
 private:
     std::unique_ptr<TGenerator> generator_;

@@ -26,14 +26,21 @@ namespace {
 // The captions drawn in 15-pixel black text.
 constexpr int kCaptionFontPixels = 15;
 
+// Black text while the window takes input; disabled, the style's grey, as every other control.
+void SetEnabledTextColour(QWidget* widget, QPalette::ColorRole role) {
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, role, Qt::black);
+    }
+    widget->setPalette(palette);
+}
+
 QLabel* MakeLabel(QWidget* parent, const Layout& layout, const char* caption, int left, int top,
                   bool large = false) {
     auto* label = new QLabel(QString::fromLatin1(caption), parent);
     if (large) {
         label->setFont(layout.Font(kCaptionFontPixels));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Qt::black);
-        label->setPalette(palette);
+        SetEnabledTextColour(label, QPalette::WindowText);
     }
     layout.PlaceAutoSized(label, left, top);
     return label;
@@ -44,9 +51,7 @@ Edit* MakeEdit(QWidget* parent, const Layout& layout, const char* text, QRect pl
     auto* edit = new Edit(parent);
     if (large) {
         edit->setFont(layout.Font(kCaptionFontPixels));
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Text, Qt::black);
-        edit->setPalette(palette);
+        SetEnabledTextColour(edit, QPalette::Text);
     }
     edit->setText(QString::fromLatin1(text));
     layout.Place(edit, place.x(), place.y(), place.width(), place.height());

@@ -10,7 +10,9 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -36,9 +38,12 @@ public:
 
     // Playback of the tone the controls describe.
     void OnButtonClick();
+    // Whether a StartTone at the nesting bound may leave its timed tone to the wait it runs in.
+    enum class ToneWait { UpToTheBound, Always };
     // Generates the signal and plays it; for a timed tone returns when it has ended or has been
-    // stopped, for a looped tone at once. Called only when nothing plays.
-    void StartTone();
+    // stopped, for a looped tone at once. Called only when nothing plays. Beyond the nesting
+    // bound a timed tone is left to the innermost wait, unless `wait` is Always.
+    void StartTone(ToneWait wait = ToneWait::UpToTheBound);
     // Stops the tone and releases device and stream; nothing when nothing plays.
     void StopTone();
     void PlayBuffer(audio::DeviceId deviceId, const kelvaro::SignalStream& samples,
@@ -83,6 +88,11 @@ public:
 
     // How many waits of timed tones are running, one inside another.
     int NestedWaits() const { return nestedWaits_; }
+
+    // Runs the steps of a handler one after the other, each after the tone that the one before
+    // it started has ended, as a nested wait would: where a step's restart is left to the
+    // innermost wait at the nesting bound, the steps after it run when that wait ends.
+    void RunInTurn(std::vector<std::function<void()>> steps);
 
     // The playback state. Handlers run nested inside the wait of a timed tone (StartTone), and
     // these flags are how they and the wait meet: a nested StopTone resets the device, which
@@ -188,6 +198,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildPages();
@@ -208,6 +219,11 @@ private:
     int nestedWaits_ = 0;
     // Looks after a looped tone, which no wait watches, for a device that fails under it.
     QTimer* deviceWatch_;
+    // Counts the timed tones left to the innermost wait at the nesting bound.
+    std::uint64_t tonesLeftToWait_ = 0;
+    // The rest of the handlers whose tones were left to a wait; each wait runs those added while
+    // it ran, the newest first, when it ends, as the nested waits would have returned.
+    std::vector<std::function<void()>> afterLeftTones_;
 };
 
 } // namespace kelvaro::ui

@@ -46,6 +46,10 @@ void TGenerator::BindInputHandlers() {
     Amplitude->OnClick = click;
     Amplitude->OnExit = [this] { AmplitudeExit(); };
     UpDown1->OnChanging = [this](bool& allowChange) { UpDown1Changing(allowChange); };
+    // The step's new level comes after the tone that UpDown1Changing restarted at the old one.
+    UpDown1->RunInTurn = [this](std::vector<std::function<void()>> parts) {
+        RunInTurn(std::move(parts));
+    };
     WaveForm->OnChange = change;
     WaveDevice->OnChange = change;
     Loop->OnClick = change;
@@ -77,10 +81,12 @@ void TGenerator::fEditChange() {
 void TGenerator::fEditExit() {
     const std::int32_t frequency =
         std::max(std::min(LenientValue(fEdit), kHighestFrequencyText), kLowestFrequencyText);
-    fEdit->setText(QString::number(frequency));
-    if (Playing) {
-        OnButtonClick();
-    }
+    RunInTurn({[this, frequency] { fEdit->setText(QString::number(frequency)); },
+               [this] {
+                   if (Playing) {
+                       OnButtonClick();
+                   }
+               }});
 }
 
 void TGenerator::AmplitudeExit() {

@@ -59,17 +59,22 @@ void TGenerator::StoreMemory(int slot) {
 void TGenerator::RecallMemory(int slot) {
     // A copy: the change handlers that the writes run may reach the slots themselves.
     const MemoryRecord memory = Memories.at(static_cast<std::size_t>(slot - 1));
-    if (SignalType->currentWidget() != Sweep) {
-        SignalType->SetActivePage(SignalType->indexOf(Sweep));
-        // As when the user brings the page to the front: the slider window goes with Constant.
-        SignalTypeChange();
-    }
-    fInit->setText(TextOf(memory.StartFreqText));
-    fFinal->setText(TextOf(memory.EndFreqText));
-    Duration->setText(TextOf(memory.DurationText));
-    Amplitude->setText(TextOf(memory.AmplitudeText));
-    WaveForm->setCurrentIndex(memory.WaveFormIndex);
-    Loop->setChecked(memory.LoopFlag);
+    // Each step that restarts a timed tone (a write, or leaving fEdit as its page goes) waits
+    // for it before the next step.
+    RunInTurn({[this] {
+                   if (SignalType->currentWidget() != Sweep) {
+                       SignalType->SetActivePage(SignalType->indexOf(Sweep));
+                       // As when the user brings the page to the front: the slider window goes
+                       // with Constant.
+                       SignalTypeChange();
+                   }
+               },
+               [this, memory] { fInit->setText(TextOf(memory.StartFreqText)); },
+               [this, memory] { fFinal->setText(TextOf(memory.EndFreqText)); },
+               [this, memory] { Duration->setText(TextOf(memory.DurationText)); },
+               [this, memory] { Amplitude->setText(TextOf(memory.AmplitudeText)); },
+               [this, memory] { WaveForm->setCurrentIndex(memory.WaveFormIndex); },
+               [this, memory] { Loop->setChecked(memory.LoopFlag); }});
 }
 
 void TGenerator::Mem1Click() {

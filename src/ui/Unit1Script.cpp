@@ -12,20 +12,25 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QThread>
 #include <algorithm>
 
 namespace kelvaro::ui {
 namespace {
 
 // One step of a delay.
-constexpr unsigned long kDelayStepMs = 100;
+constexpr std::chrono::milliseconds kDelayStep{100};
 constexpr std::int32_t kDelayStepsPerSecond = 10;
 // The longest delay whose count of steps fits in 32 bits; longer ones are taken as this.
 constexpr std::int32_t kLongestDelaySeconds = 214748364;
 
 QString TextOf(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// A script's word as an integer, read as the controls' texts are read: a word that is no number
+// is named in its error as it would stand in an edit, every byte one character.
+std::int32_t IntegerOf(const std::string& word) {
+    return StrictInteger(TextOf(word).toStdString());
 }
 
 // The script's bytes, read at once: the file is open only within this call.
@@ -35,7 +40,7 @@ std::vector<char> ReadScript(const QString& path) {
 
 // The steps a delay of this many seconds takes; 0 for none.
 std::int32_t DelaySteps(const std::string& argument) {
-    const std::int32_t seconds = std::min(StrictInteger(argument), kLongestDelaySeconds);
+    const std::int32_t seconds = std::min(IntegerOf(argument), kLongestDelaySeconds);
     return seconds > 0 ? seconds * kDelayStepsPerSecond : 0;
 }
 
@@ -80,8 +85,11 @@ void TGenerator::ExecuteScript(const QString& path) {
                 fEdit->setText(TextOf(tokens[1]));
                 Duration->setText(TextOf(tokens[2]));
                 Amplitude->setText(TextOf(tokens[3]));
-                WaveForm->setCurrentIndex(StrictInteger(tokens[4]));
-                StartTone();
+                WaveForm->setCurrentIndex(IntegerOf(tokens[4]));
+                // Each line lasts its tone, also in a run started inside waits at the nesting
+                // bound; no run starts inside another (this window is disabled meanwhile), so
+                // its waits go one deeper at most.
+                StartTone(ToneWait::Always);
             } else if (command == "sweep") {
                 Loop->setChecked(false);
                 SignalType->SetActivePage(SignalType->indexOf(Sweep));
@@ -89,8 +97,8 @@ void TGenerator::ExecuteScript(const QString& path) {
                 fFinal->setText(TextOf(tokens[2]));
                 Duration->setText(TextOf(tokens[3]));
                 Amplitude->setText(TextOf(tokens[4]));
-                WaveForm->setCurrentIndex(StrictInteger(tokens[5]));
-                StartTone();
+                WaveForm->setCurrentIndex(IntegerOf(tokens[5]));
+                StartTone(ToneWait::Always);
             } else if (command == "pause") {
                 ShowMessage(QStringLiteral("Pause in script. Press OK to continue"));
             } else if (command == "delay") {
@@ -103,8 +111,7 @@ void TGenerator::ExecuteScript(const QString& path) {
                 } catch (const ConvertError&) {
                 }
                 for (std::int32_t steps = 0; waits;) {
-                    QThread::msleep(kDelayStepMs);
-                    Application::ProcessMessages();
+                    Application::ProcessMessagesFor(kDelayStep);
                     ++steps;
                     // Cancel hides the window: the delay ends with this step too.
                     waits =

@@ -34,15 +34,17 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-TAboutBox::TAboutBox()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint) {
+TAboutBox::TAboutBox(QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint) {
     const Layout& l = layout_;
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
     setFont(l.Font(Layout::kWindowFontPixels));
     setFixedSize(l.Scaled(238), l.Scaled(268));
+    // Modal to the main window, and to no other: the slider window stays usable.
+    setWindowModality(Qt::WindowModal);
 
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -22,7 +22,9 @@ protected:
 // Shown modeless; the main window is disabled while it is open.
 class TAboutBox : public QWidget {
 public:
-    TAboutBox();
+    // A window of its own that belongs to the main window: the window manager keeps it above that
+    // one, and a click on the main window does not bury it.
+    explicit TAboutBox(QWidget* mainWindow);
 
     void OKButtonClick();
     void FormClose();

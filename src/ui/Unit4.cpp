@@ -3,7 +3,9 @@
 #include "Application.h"
 #include "Unit1.h"
 #include "toolkit/Controls.h"
+#include "toolkit/Dispatch.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -40,6 +42,11 @@ void TScriptPopup::Button2Click() {
     } else {
         Generator->SkipRequested = true;
     }
+}
+
+void TScriptPopup::closeEvent(QCloseEvent* event) {
+    Dispatch([this] { Button1Click(); });
+    event->accept();
 }
 
 void TScriptPopup::showEvent(QShowEvent* event) {

@@ -27,6 +27,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The window asks for no close box, yet a window manager may close it all the same: that
+    // is Cancel, so that the run does not go on with nothing on the screen.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     Layout layout_;

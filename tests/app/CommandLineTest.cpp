@@ -177,12 +177,17 @@ TEST_F(CommandLine, ErrorOfThePresetOrTheScriptIsAnApplicationErrorWithStatusOne
     }
     ASSERT_FALSE(presetError.empty());
     const std::string badScript = Write("bad.kvs", "tone 440 1 0 x1\r\n");
+    // An 8-bit byte and a NUL byte in the word, both named in full.
+    using namespace std::string_literals;
+    const std::string byteScript =
+        Write("bytes.kvs", QByteArray::fromStdString("tone 440 1 0 \xE9\0x\r\n"s));
 
     struct Case {
         std::string path, message;
     };
     for (const Case& c :
-         {Case{badPreset, presetError}, Case{badScript, "'x1' is not a valid integer value"}}) {
+         {Case{badPreset, presetError}, Case{badScript, "'x1' is not a valid integer value"},
+          Case{byteScript, "'\xC3\xA9\0x' is not a valid integer value"s}}) {
         BoxAnswerer answerer;
         bool mainWindowShown = false;
         QTimer watch;

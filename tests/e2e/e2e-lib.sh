@@ -56,6 +56,24 @@ e2e_window() {
         e2e_fail "no window named '$1'"
 }
 
+# Starts a window manager (openbox, with its default key bindings) on the test's X server and
+# waits until it manages the screen.
+e2e_window_manager() {
+    # Its themes are in the system's data folders, which the program's environment hides.
+    e2e_start env XDG_DATA_DIRS=/usr/local/share:/usr/share openbox \
+        --config-file /etc/xdg/openbox/rc.xml >"$e2e_dir/openbox.log" 2>&1
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    e2e_fail "openbox did not start: $(cat "$e2e_dir/openbox.log")"
+}
+
+# Prints the ids of the managed windows from the bottom of the stack to its top, in hex.
+e2e_stacking() {
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'
+}
+
 # Gives the keyboard focus to WINDOW and sends it the keys that follow.
 e2e_keys() {
     local window=$1

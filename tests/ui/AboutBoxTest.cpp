@@ -49,7 +49,10 @@ protected:
     }
     void Open() {
         Generator->About2->trigger();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(AboutBox));
+        // The offscreen platform drops the activation of a window that belongs to another as
+        // it is shown; a window manager gives it (tests/e2e/about-box-stays-above.sh).
+        AboutBox->activateWindow();
+        ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == AboutBox; }));
     }
 
     std::unique_ptr<Application> application;

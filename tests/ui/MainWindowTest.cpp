@@ -9,14 +9,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 namespace kelvaro::ui {
@@ -288,6 +295,76 @@ TEST_F(MainWindowTest, FileDialogsKeepTheirSettings) {
         EXPECT_EQ(dialog->FileName, QString::fromLatin1(name));
         EXPECT_EQ(dialog->Filter, QString::fromLatin1(filter));
     }
+}
+
+// Menus, drop-down lists, hints, message boxes and file dialogs come up in the window's face.
+TEST_F(MainWindowTest, EverythingTheProgramShowsUsesTheWindowsFace) {
+    Show();
+    const QString face = QFontInfo(window->font()).family();
+    EXPECT_EQ(face, QStringLiteral("Liberation Sans"));
+    std::map<std::string, QString> faces;
+    faces["menu bar"] = QFontInfo(window->menuBar()->font()).family();
+    faces["menu"] = QFontInfo(window->File1->font()).family();
+    faces["drop-down list"] = QFontInfo(window->WaveForm->view()->font()).family();
+    QToolTip::showText(window->OnButton->mapToGlobal(QPoint(4, 4)), window->OnButton->toolTip(),
+                       window->OnButton);
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown->inherits("QTipLabel")) {
+            faces["hint"] = QFontInfo(shown->font()).family();
+        }
+    }
+    QToolTip::hideText();
+    // The help message and the Qt file dialog, looked at while they are open.
+    QTimer looker;
+    looker.setInterval(10);
+    QObject::connect(&looker, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            faces["message box"] = QFontInfo(box->findChild<QLabel*>()->font()).family();
+            box->accept();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            faces["file dialog"] = QFontInfo(dialog->findChild<QListView*>()->font()).family();
+            dialog->reject();
+        }
+    });
+    looker.start();
+    window->Help1->trigger();
+    window->LoadSweepSettings1->trigger();
+    EXPECT_EQ(faces.size(), 6u);
+    for (const auto& [what, family] : faces) {
+        EXPECT_EQ(family, face) << what;
+    }
+}
+
+// The captions and the frequency drawn in black grey out with the rest of a disabled window.
+TEST_F(MainWindowTest, BlackCaptionsGreyOutWithTheDisabledWindow) {
+    Show();
+    // The darkest pixel of a control's picture: the colour of its text.
+    auto textGrey = [](QWidget* control) {
+        const QImage picture = control->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+            }
+        }
+        return darkest;
+    };
+    TGenerator& w = *window;
+    const std::vector<QWidget*> black = {w.Label3, w.Label4, w.fEdit, w.Label5,
+                                         w.Label6, w.Label7, w.Label8};
+    for (QWidget* control : black) {
+        EXPECT_LE(textGrey(control), 8) << control->metaObject()->className();
+    }
+    w.setEnabled(false);
+    const int disabledCaption = textGrey(w.Label2); // "Amplitude:", in the style's colours
+    const int disabledEdit = textGrey(w.Amplitude);
+    EXPECT_GT(disabledCaption, 60);
+    for (QWidget* control : black) {
+        EXPECT_NEAR(textGrey(control), control == w.fEdit ? disabledEdit : disabledCaption, 8)
+            << control->metaObject()->className();
+    }
+    w.setEnabled(true);
 }
 
 TEST_F(MainWindowTest, SwitchingPagesKeepsTheSharedControlsAndTheirValues) {

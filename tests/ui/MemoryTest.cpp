@@ -151,6 +151,22 @@ TEST_F(MemoryTest, OddTextsSurviveStoreSaveLoadAndRecallByteForByte) {
     EXPECT_TRUE(answerer.Boxes().empty());
 }
 
+// The edits hold a slot's text whole, far beyond the 32767 characters of Qt's default limit.
+TEST_F(MemoryTest, TextsLongerThanQtsEditLimitSurviveRecallAndStore) {
+    MemoryRecord& slot = window->Memories[0];
+    slot.StartFreqText = std::string(100000, '7');
+    slot.EndFreqText = std::string(32768, '\xE9');
+    slot.DurationText = std::string(40000, ' ') + "3";
+    slot.AmplitudeText = "-" + std::string(70000, '0');
+    const MemoryRecord stored = slot;
+    QTest::keyClick(window, Qt::Key_F1);
+    EXPECT_EQ(window->fInit->text().size(), 100000);
+    window->Memories[0] = {};
+    QTest::keyClick(window, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(window->Memories[0], stored);
+    EXPECT_TRUE(answerer.Boxes().empty());
+}
+
 TEST_F(MemoryTest, LoadingChangesOnlyTheSlotsAndAFailedLoadChangesNothing) {
     Set({"123", "456", "7", "-8", 2, false});
     const Memories before = window->Memories;

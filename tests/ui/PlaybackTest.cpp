@@ -7,14 +7,20 @@
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kelvaro::ui {
 namespace {
@@ -144,6 +150,34 @@ TEST_F(PlaybackTest, EnterInAnEditPressesOnAndF5StopsFromTheSameEdit) {
     ExpectStopped();
 }
 
+// The button gives up the focus while it is disabled for the computation and takes it back, so
+// that the same key twice means ON, then OFF, and no key reaches the level behind the user's back.
+TEST_F(PlaybackTest, SpaceOrEnterTwiceOnTheButtonMeansOnThenOffAndLeavesTheLevelAlone) {
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        for (const bool timed : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "key " << key << (timed ? ", timed" : ", looped"));
+            window->Loop->setChecked(!timed);
+            window->Duration->setText(QStringLiteral("3"));
+            window->OnButton->setFocus();
+            bool playedWithFocus = false;
+            // The second key comes inside the wait of a timed tone, as the user would press it.
+            During(300, [&] {
+                playedWithFocus = window->Playing && window->OnButton->hasFocus();
+                QTest::keyClick(QApplication::focusWidget(), key);
+            });
+            QTest::keyClick(QApplication::focusWidget(), key);
+            if (!timed) {
+                EXPECT_TRUE(window->Playing);
+                QTest::qWait(400);
+            }
+            EXPECT_TRUE(playedWithFocus);
+            ExpectStopped();
+            EXPECT_TRUE(window->OnButton->hasFocus());
+            EXPECT_EQ(window->Amplitude->text(), QStringLiteral("0"));
+        }
+    }
+}
+
 TEST_F(PlaybackTest, TimedToneEndsByItselfAfterItsDurationWithTheRenderedSamples) {
     MakeTimed("2");
     const qint64 elapsed = PressOn();
@@ -161,6 +195,48 @@ TEST_F(PlaybackTest, SweepIsPlayedOnceWhateverItsDuration) {
     EXPECT_EQ(loops, 1u);
     EXPECT_GE(elapsed, 900);
     EXPECT_EQ(Played().size(), 88200);
+    ExpectStopped();
+}
+
+// A screen reader asks over a socket, one query after another, each answered by the window's
+// thread, as the desktop's accessibility bus does. The wait answers them as they come, so that
+// a hundred queries are answered while a two-second tone still plays (a wait that slept 50 ms
+// blind between its turns would answer one per turn and take five seconds).
+TEST_F(PlaybackTest, QueriesFromAnotherProgramAreAnsweredAsTheyComeDuringTheWait) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    QSocketNotifier notifier(sockets[0], QSocketNotifier::Read);
+    int answered = 0;
+    bool lastAnsweredWhilePlaying = false;
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char query = 0;
+        if (::read(sockets[0], &query, 1) == 1 && ::write(sockets[0], &query, 1) == 1) {
+            ++answered;
+            lastAnsweredWhilePlaying = window->Playing;
+        }
+    });
+    constexpr int kQueries = 100;
+    std::atomic<bool> readerDone = false;
+    std::thread reader;
+    During(100, [&] {
+        reader = std::thread([&] {
+            for (int i = 0; i < kQueries; ++i) {
+                char query = '?';
+                if (::write(sockets[1], &query, 1) != 1 || ::read(sockets[1], &query, 1) != 1) {
+                    break;
+                }
+            }
+            readerDone = true;
+        });
+    });
+    MakeTimed("2");
+    PressOn();
+    EXPECT_TRUE(testing::WaitFor([&] { return readerDone.load(); }, 10000));
+    reader.join();
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    EXPECT_EQ(answered, kQueries);
+    EXPECT_TRUE(lastAnsweredWhilePlaying);
     ExpectStopped();
 }
 

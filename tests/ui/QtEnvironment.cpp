@@ -1,6 +1,8 @@
 // One QApplication for each test program, on the offscreen platform with the null sound device
 // unless the environment says otherwise. The main window registers the file types at start-up:
 // the desktop's folders are temporary ones, so that no test writes into the real home.
+#include "toolkit/Layout.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ public:
         ASSERT_TRUE(desktopHome_.isValid());
         qputenv("XDG_CONFIG_HOME", desktopHome_.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_DATA_HOME", desktopHome_.filePath(QStringLiteral("data")).toUtf8());
+        kelvaro::ui::Layout::PrepareScreenScaling();
         application_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override { application_.reset(); }

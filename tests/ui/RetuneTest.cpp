@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -25,6 +26,7 @@ namespace kelvaro::ui {
 namespace {
 
 using testing::BoxAnswerer;
+using testing::WaitFor;
 
 class RetuneTest : public ::testing::Test {
 protected:
@@ -380,6 +382,101 @@ TEST_F(RetuneTest, HundredsOfNestedRestartsStayBoundedAndTheNewestTonePlaysItsFu
     const QByteArray newest = RenderedFromControls();
     ASSERT_EQ(newest.size(), 88200);
     EXPECT_TRUE(Played().endsWith(newest));
+}
+
+// What a handler does after its restart waits for the restarted tone, however deep the restarts
+// already nest: the same action sounds the same after none, after enough to reach the bound of
+// eight waits, and after many more.
+TEST_F(RetuneTest, ActionsAtTheNestingBoundSoundAsTheyDoWithNoRestartsBeforeThem) {
+    BoxAnswerer answerer;
+    testing::ScriptedFileDialogs dialogs;
+    const QString script = folder.filePath(QStringLiteral("two tones.kvs"));
+    QFile scriptFile(script);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write("tone 440 1 -3 0\r\ntone 880 1 -6 2\r\nend\r\n");
+    scriptFile.close();
+    struct Action {
+        const char* what;
+        std::function<void()> act;
+        int secondsHeard = 1; // how much of the end of what is played the action decides
+    };
+    const Action actions[] = {
+        // "+1500" is rewritten as "1500", which restarts the tone; it plays its whole length.
+        {"leaving the frequency edit",
+         [this] {
+             window->fEdit->setFocus();
+             QTest::keyClick(window->fEdit, Qt::Key_Tab);
+         }},
+        // The tone replays at the old level, and then the level changes.
+        {"the level arrow", [this] { window->UpDown1->DownArrow()->click(); }},
+        // The first write restarts the tone, which plays before the other writes.
+        {"recalling a memory slot",
+         [this] {
+             window->OnButton->setFocus();
+             QTest::keyClick(window, Qt::Key_F1);
+         }},
+        // Each line of a script plays its whole tone.
+        {"running a script",
+         [&] {
+             dialogs.Answer(script);
+             window->RunScript1->trigger();
+         },
+         2},
+    };
+    struct Heard {
+        QByteArray lastSeconds;
+        QStringList controls;
+        int depth = 0;
+    };
+    // Restarts `restarts` times inside the waits of a timed tone, one inside the other, the last
+    // writing "+1500", then takes the action.
+    auto hear = [&](const Action& action, int restarts) {
+        window->Loop->setChecked(false);
+        window->Duration->setText(QStringLiteral("1"));
+        window->fEdit->setText(QStringLiteral("1000"));
+        window->Amplitude->setText(QStringLiteral("0"));
+        window->fInit->setText(QStringLiteral("100"));
+        window->fFinal->setText(QStringLiteral("10000"));
+        window->WaveForm->setCurrentIndex(0);
+        window->SignalType->SetActivePage(0);
+        window->Memories[0] = {"300", "600", "1", "-2", 1, false};
+        Heard heard;
+        // Each step writes into fEdit from inside the wait of the tone the step before restarted.
+        std::function<void(int)> restart = [&](int left) {
+            QTimer::singleShot(40, [&, left] {
+                if (left < 0) {
+                    heard.depth = window->NestedWaits();
+                    action.act();
+                    return;
+                }
+                restart(left - 1);
+                window->fEdit->setText(left > 0 ? QString::number(1100 + left)
+                                                : QStringLiteral("+1500"));
+            });
+        };
+        restart(restarts);
+        window->OnButtonClick();
+        EXPECT_TRUE(WaitFor([&] { return !window->Playing && window->NestedWaits() == 0; }));
+        heard.lastSeconds = Played().right(action.secondsHeard * 88200);
+        heard.controls =
+            QStringList{window->fEdit->text(), window->fInit->text(), window->fFinal->text(),
+                        window->Duration->text(), window->Amplitude->text()};
+        return heard;
+    };
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.what);
+        const Heard reference = hear(action, 0);
+        EXPECT_EQ(reference.depth, 2);
+        for (const int restarts : {6, 30}) {
+            SCOPED_TRACE(::testing::Message() << restarts << " restarts before");
+            const Heard deep = hear(action, restarts);
+            EXPECT_EQ(deep.depth, 8);
+            EXPECT_TRUE(deep.lastSeconds == reference.lastSeconds);
+            EXPECT_EQ(deep.controls, reference.controls);
+            ExpectStopped("at the end");
+        }
+    }
+    EXPECT_TRUE(answerer.Boxes().empty());
 }
 
 } // namespace

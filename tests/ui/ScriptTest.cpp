@@ -14,6 +14,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace kelvaro::ui {
 namespace {
@@ -219,6 +221,28 @@ TEST_F(ScriptTest, RunsEndWithTheirMessages) {
     }
 }
 
+// A word that is no number is named in its message byte for byte: an 8-bit byte as its
+// character, and a NUL byte as one character of the text, which goes on after it.
+TEST_F(ScriptTest, WordsThatAreNoNumbersAreNamedInFullWhateverBytesTheyHold) {
+    using namespace std::string_literals;
+    const QString nul(QChar(0));
+    const std::pair<std::string, QString> rows[] = {
+        {"tone 440 1 0 1\xE9\r\n"s, QStringLiteral("'1\u00E9' is not a valid integer value")},
+        {"delay 2\xFF\r\n"s, QStringLiteral("'2\u00FF' is not a valid integer value")},
+        {"tone 440 1 0 1\0z\r\n"s, "'1" + nul + "z' is not a valid integer value"},
+        {"sweep 100 200 1 0 \0\r\n"s, "'" + nul + "' is not a valid integer value"},
+        // The frequency goes through its edit, and the synthesis names it from there.
+        {"tone 4\0\xE9 1 0 0\r\n"s, "'4" + nul + "\u00E9' is not a valid integer value"},
+    };
+    for (const auto& [script, message] : rows) {
+        SCOPED_TRACE(QByteArray::fromStdString(script).toHex().toStdString());
+        const qsizetype boxesBefore = answerer.Boxes().size();
+        Run(QByteArray::fromStdString(script));
+        EXPECT_EQ(BoxTexts().mid(boxesBefore), QStringList{message});
+        ExpectRestored(true);
+    }
+}
+
 TEST_F(ScriptTest, AScriptThatCannotBeReadIsShownAndTheWindowRestored) {
     dialogs.Answer(folder.filePath(QStringLiteral("missing.kvs")));
     window->RunScript1->trigger();
@@ -247,6 +271,27 @@ TEST_F(ScriptTest, CancelEndsADelayAtItsNextStepAndNextCutsOnlyTheCurrentDelay) 
     EXPECT_EQ(ScriptPopup->Label1->text(), QStringLiteral("Line 2: delay"));
     EXPECT_TRUE(answerer.Boxes().empty());
     ExpectRestored(true);
+}
+
+// The window manager may close the progress window, which asks for no close box: that is
+// Cancel, in a tone as in a delay, and the run ends after its current line.
+TEST_F(ScriptTest, ClosingTheProgressWindowIsCancel) {
+    for (const char* line : {"tone 440 30 0 0", "delay 3600"}) {
+        SCOPED_TRACE(line);
+        bool closed = false;
+        RunWatcher watcher([&](const QString&) {
+            if (!closed) {
+                closed = true;
+                ScriptPopup->close();
+            }
+        });
+        Run(QByteArray(line) + "\r\nend\r\n");
+        EXPECT_FALSE(watcher.GaveUp());
+        EXPECT_EQ(watcher.Labels(), QStringList{QStringLiteral("Line 1: ") +
+                                                QString::fromLatin1(line).section(' ', 0, 0)});
+        EXPECT_TRUE(answerer.Boxes().empty());
+        ExpectRestored(true);
+    }
 }
 
 TEST_F(ScriptTest, CancelEndsAScriptThatOnlyRepeats) {

@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
+#include "toolkit/Layout.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -46,6 +47,7 @@ TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
 int main(int argc, char** argv) {
     kelvaro::audio::testing::UseTestSoundServer();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    kelvaro::ui::Layout::PrepareScreenScaling();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace kelvaro::ui {
 namespace {
@@ -329,7 +331,48 @@ TEST(FileDialogTest, AppendsTheDefaultExtensionAndRemembersTheName) {
 
 TEST(FileDialogTest, FiltersBecomeQtNameFilters) {
     EXPECT_EQ(NameFiltersOf(QStringLiteral("KVR Script|*.kvs|All Files|*.*")),
-              QStringList({"KVR Script (*.kvs)", "All Files (*.*)"}));
+              QStringList({"KVR Script (*.kvs)", "All Files (*)"}));
+}
+
+// "All Files" in Qt's dialog lists every file of the folder, names without a dot too.
+TEST(FileDialogTest, QtDialogsAllFilesListsNamesWithoutADot) {
+    QTemporaryDir folder;
+    const QStringList names = {"README", "script.kvs", "notes.txt", "Makefile"};
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FileDialog dialog{FileDialog::Kind::Open,
+                      {},
+                      folder.filePath(QStringLiteral("script.kvs")),
+                      QStringLiteral("KVR Script|*.kvs|All Files|*.*")};
+    std::map<QString, QStringList> listed; // by filter
+    int looks = 0;
+    QTimer viewer;
+    viewer.setInterval(20);
+    QObject::connect(&viewer, &QTimer::timeout, [&] {
+        auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (fileDialog == nullptr) {
+            return;
+        }
+        const auto* view = fileDialog->findChild<QListView*>(QStringLiteral("listView"));
+        QStringList shown;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        }
+        shown.sort();
+        listed[fileDialog->selectedNameFilter()] = shown;
+        if (listed.size() == 1) {
+            fileDialog->selectNameFilter(fileDialog->nameFilters().last());
+        } else if (shown.size() == names.size() || ++looks == 100) {
+            fileDialog->reject(); // the folder has been read, or it never shows them all
+        }
+    });
+    viewer.start();
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(listed[QStringLiteral("KVR Script (*.kvs)")], QStringList{"script.kvs"});
+    EXPECT_EQ(listed[QStringLiteral("All Files (*)")],
+              QStringList({"Makefile", "README", "notes.txt", "script.kvs"}));
 }
 
 // Qt's dialog itself: a typed bare name onto an existing file is taken without a question.

@@ -15,9 +15,13 @@ BoxAnswerer::BoxAnswerer() {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
+        // Each box stays open for one turn first, as for a reader: the other timers of a case
+        // see it open.
+        if (box == nullptr || box != lastSeen_) {
+            lastSeen_ = box;
             return;
         }
+        lastSeen_ = nullptr;
         SeenBox seen{box->windowTitle(), box->text(), {}};
         for (QAbstractButton* button : box->buttons()) {
             seen.buttons << button->text();

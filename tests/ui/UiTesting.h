@@ -3,6 +3,7 @@
 #include "toolkit/FileDialog.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,6 +39,7 @@ public:
 private:
     QTimer timer_;
     std::vector<SeenBox> boxes_;
+    QPointer<QWidget> lastSeen_; // the box open at the last turn
 };
 
 // File dialogs answered from a queue of names and cancels; keeps the dialogs it was shown.

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <limits>
 
 namespace kelvaro::ui {
 namespace {
@@ -18,6 +19,9 @@ void Run(const std::function<void()>& handler) {
 } // namespace
 
 Edit::Edit(QWidget* parent) : QLineEdit(parent) {
+    // A text from a memory slot or a script is kept whole, however long; Qt's edit would cut it
+    // at 32767 characters without a word.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, [this] { Run(OnChange); });
 }
 

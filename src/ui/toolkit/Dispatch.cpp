@@ -1,8 +1,8 @@
 #include "Dispatch.h"
 
 #include "MessageBox.h"
+#include "signal/Errors.h"
 
-#include <exception>
 #include <new>
 
 namespace kelvaro::ui {
@@ -19,6 +19,13 @@ public:
 
 } // namespace
 
+QString ErrorMessage(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const kelvaro::Error*>(&error)) {
+        return QString::fromStdString(own->Text());
+    }
+    return QString::fromStdString(error.what());
+}
+
 void Dispatch(const std::function<void()>& handler) {
     if (runningHandlers > 0) {
         RunningHandler running;
@@ -31,7 +38,7 @@ void Dispatch(const std::function<void()>& handler) {
     } catch (const std::bad_alloc&) {
         ShowMessage(QStringLiteral("Out of memory"));
     } catch (const std::exception& error) {
-        ShowMessage(QString::fromStdString(error.what()));
+        ShowMessage(ErrorMessage(error));
     }
 }
 

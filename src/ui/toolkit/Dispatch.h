@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QString>
+#include <exception>
 #include <functional>
 
 namespace kelvaro::ui {
+
+// The message an error shows: the program's own errors in full, whatever bytes they hold.
+QString ErrorMessage(const std::exception& error);
 
 // Runs one event handler. An error that leaves it ends the handler only: its message is shown in
 // a message box captioned with the application title, and the program goes on with the state

@@ -32,7 +32,7 @@ FileDialogRunner& FileDialogs();
 // Replaces the runner (nullptr: back to Qt's dialog). The caller keeps ownership.
 void SetFileDialogs(FileDialogRunner* runner);
 
-// "A|*.a|B|*.*" as Qt's name filters: "A (*.a)", "B (*.*)".
+// "A|*.a|B|*.*" as Qt's name filters: "A (*.a)", "B (*)" (every file).
 QStringList NameFiltersOf(const QString& filter);
 
 } // namespace kelvaro::ui

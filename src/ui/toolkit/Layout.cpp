@@ -1,6 +1,7 @@
 #include "Layout.h"
 
-#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <cmath>
 
@@ -10,18 +11,16 @@ namespace {
 constexpr double kLayoutDpi = 120.0;
 constexpr double kPointsPerInch = 72.0;
 
-QFont FontAtPixels(int pixels) {
-    QFont font(QString::fromLatin1(Layout::kFontFamily));
-    font.setPixelSize(pixels);
-    font.setStretch(Layout::kFontStretch);
-    return font;
-}
-
 } // namespace
 
+void Layout::PrepareScreenScaling() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+}
+
 Layout::Layout() {
-    const double layoutHeight = QFontMetricsF(FontAtPixels(kWindowFontPixels)).height();
-    factor_ = QFontMetricsF(Font(kWindowFontPixels)).height() / layoutHeight;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    factor_ = screen != nullptr ? screen->logicalDotsPerInch() / kLayoutDpi : 1.0;
 }
 
 QFont Layout::Font(int layoutPixels) const {

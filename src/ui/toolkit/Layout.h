@@ -8,9 +8,8 @@ class QWidget;
 namespace kelvaro::ui {
 
 // Positions, sizes and font heights of the windows are pixels of a layout made at 120 pixels per
-// inch, at which the window font's text height is 16 pixels. On another screen the font is
-// scaled by the ratio of the densities, then every position and size by the ratio of the
-// font's new text height to its height in the layout.
+// inch. On another screen every position, size and font height is scaled by the ratio of the
+// screen's logical density to 120, so that at 120 dpi the windows have the layout's pixels.
 class Layout {
 public:
     // The face that stands in for the layout's font: the metrics of Liberation Sans, narrowed to
@@ -20,6 +19,11 @@ public:
     static constexpr int kWindowFontPixels = 14;
 
     Layout();
+
+    // Before the QApplication exists: Qt would otherwise turn 120 or 144 dpi into a device pixel
+    // ratio of 1.25 or 1.5 and report 96 dpi, so that the windows' pixels were rounded twice;
+    // it keeps whole ratios only, and the rest of the density is the logical one scaled here.
+    static void PrepareScreenScaling();
 
     // A font of the given character height in layout pixels, scaled to the screen.
     QFont Font(int layoutPixels) const;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <algorithm>
+#include <memory>
 
 namespace kelvaro::ui {
 namespace {
@@ -55,15 +56,26 @@ void UpDown::Step(int direction) {
     if (plainInteger.match(text).hasMatch()) {
         position_ = std::clamp(text.trimmed().toInt(), min_, max_);
     }
-    bool allowChange = true;
-    if (OnChanging) {
-        OnChanging(allowChange);
+    auto allowChange = std::make_shared<bool>(true);
+    std::vector<std::function<void()>> parts = {
+        [this, allowChange] {
+            if (OnChanging) {
+                OnChanging(*allowChange);
+            }
+        },
+        [this, allowChange, direction] {
+            if (*allowChange) {
+                position_ = std::clamp(position_ + direction * increment_, min_, max_);
+                associate_->setText(QString::number(position_));
+            }
+        }};
+    if (RunInTurn) {
+        RunInTurn(std::move(parts));
+    } else {
+        for (const auto& part : parts) {
+            part();
+        }
     }
-    if (!allowChange) {
-        return;
-    }
-    position_ = std::clamp(position_ + direction * increment_, min_, max_);
-    associate_->setText(QString::number(position_));
 }
 
 } // namespace kelvaro::ui

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QLineEdit;
 class QToolButton;
@@ -22,6 +23,9 @@ public:
 
     // Runs before a step; clearing the flag cancels it.
     std::function<void(bool& allowChange)> OnChanging;
+    // Runs the two parts of a step, OnChanging and the step itself, one after the other; the
+    // window may hold the second back until what the first started has ended.
+    std::function<void(std::vector<std::function<void()>> parts)> RunInTurn;
 
     QToolButton* UpArrow() const { return up_; }
     QToolButton* DownArrow() const { return down_; }
