@@ -13,7 +13,7 @@ printf 'tone 440 2 -6 0\r\nsweep 200 3000 1 -3 2\r\nend\r\n' >"$script"
 
 # The monitor gives silence while nothing plays: once its file grows, the capture runs.
 e2e_start parec --device=kvnull.monitor --format=s16le --rate=44100 --channels=1 --raw \
-    --latency-msec=10 >"$e2e_dir/capture.raw" 2>"$e2e_dir/parec.log"
+    --latency-msec=100 >"$e2e_dir/capture.raw" 2>"$e2e_dir/parec.log"
 capture=$e2e_pid
 for _ in $(seq 100); do
     [ -s "$e2e_dir/capture.raw" ] && break
