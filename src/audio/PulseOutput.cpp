@@ -111,10 +111,12 @@ public:
         Stop();
         failure_.clear();
         block_.emplace(header);
-        // The queue goes, and the block's first bytes follow at once: nothing old is heard
-        // after them and no silence comes between.
+        // The queue goes, and the block's first bytes take the place of the server's read
+        // position as it stands when they arrive: written where the flush left the queue's end,
+        // the sink could have read past that point meanwhile and dropped the block's first
+        // samples.
         Unref(pa_stream_flush(stream_, nullptr, nullptr));
-        Feed(std::max(queueBytes_, pa_stream_writable_size(stream_)));
+        Feed(std::max(queueBytes_, pa_stream_writable_size(stream_)), PA_SEEK_RELATIVE_ON_READ);
         Unref(pa_stream_update_timing_info(stream_, TimingUpdated, this));
         block_->lastProgress = pa_rtclock_now();
         if (!block_->reader.AtEnd()) {
@@ -196,8 +198,9 @@ private:
                                   after == PA_USEC_INVALID ? after : pa_rtclock_now() + after);
     }
 
-    // Writes `bytes`: the block's next ones while it lasts, silence after it and between blocks.
-    void Feed(std::size_t bytes) {
+    // Writes `bytes`: the block's next ones while it lasts, silence after it and between blocks;
+    // the first of them at `seek`, the others after them.
+    void Feed(std::size_t bytes, pa_seek_mode_t seek = PA_SEEK_RELATIVE) {
         while (alive_ && bytes > 0) {
             void* data = nullptr;
             std::size_t size = bytes;
@@ -215,9 +218,10 @@ private:
                 }
             }
             std::memset(out + taken, spec_.format == PA_SAMPLE_U8 ? 0x80 : 0, size - taken);
-            if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            if (pa_stream_write(stream_, data, size, nullptr, 0, seek) < 0) {
                 return;
             }
+            seek = PA_SEEK_RELATIVE;
             bytes -= size;
         }
     }
