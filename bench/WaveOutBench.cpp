@@ -1,10 +1,10 @@
-// How fast the sound device answers, on a private sound server with a null sink: the time from
-// Write to the first sample at the sink's monitor, on a new stream (cold: the device's last
-// stream has lingered out) and on a warm one (the device was closed a moment before), and the
-// time from Reset to the last sample; then kelvaro-render --play from its start to its first
-// sample, and stopped at random moments.
-// The monitor is read by parec; a sample's time is its arrival less the samples after it in
-// the same read, so the figures include parec's own delivery delay (a few ms at most).
+// How fast the sound device answers, on a private sound server with a null sink (the kind in
+// KELVARO_BENCH_SERVER): the time from Open to the first sample at the sink's monitor, on a new
+// stream (cold: the device's last stream has lingered out) and on a warm one (the device was
+// closed a moment before), and the time from Reset to the last sample; then kelvaro-render --play
+// from its start to its first sample, and stopped at random moments. The monitor is read by parec;
+// a sample's time is its arrival less the samples after it in the same read, so the figures include
+// parec's own delivery delay (a few ms at most).
 
 #include "SinkCapture.h"
 #include "audio/WaveOut.h"
@@ -95,8 +95,10 @@ double Seconds(Clock::duration duration) {
 
 Monitor* monitor = nullptr;
 
-// From Write to the first sample heard, `pause` after the device's last Close.
-void WriteToFirstSample(benchmark::State& state, Clock::duration pause) {
+// ON as the window does it: from Open to the first sample heard, `pause` after the device's last
+// Close; open_ms is the Open alone, arrival_ms the time until the read that held the first
+// sample arrived (the latest the sample can have been heard).
+void OnToFirstSample(benchmark::State& state, Clock::duration pause) {
     Tone tone;
     for (auto _ : state) {
         std::this_thread::sleep_for(pause);
@@ -111,10 +113,11 @@ void WriteToFirstSample(benchmark::State& state, Clock::duration pause) {
         while (!monitor->First() && Clock::now() - written < 2s) {
             std::this_thread::sleep_for(1ms);
         }
-        state.SetIterationTime(Seconds(monitor->First().value_or(written) - written));
+        state.SetIterationTime(
+            Seconds(std::max(monitor->First().value_or(written), opened) - opened));
         state.counters["open_ms"] = 1000 * Seconds(written - opened);
         state.counters["arrival_ms"] =
-            1000 * Seconds(monitor->FirstArrival().value_or(written) - written);
+            1000 * Seconds(monitor->FirstArrival().value_or(written) - opened);
         device.Close();
     }
 }
@@ -193,8 +196,8 @@ void RenderPlayStops(benchmark::State& state) {
     }
 }
 
-BENCHMARK_CAPTURE(WriteToFirstSample, cold, kStreamGone)->Apply(kelvaro::bench::LatencyRuns);
-BENCHMARK_CAPTURE(WriteToFirstSample, warm, kStreamWarm)->Apply(kelvaro::bench::LatencyRuns);
+BENCHMARK_CAPTURE(OnToFirstSample, cold, kStreamGone)->Apply(kelvaro::bench::LatencyRuns);
+BENCHMARK_CAPTURE(OnToFirstSample, warm, kStreamWarm)->Apply(kelvaro::bench::LatencyRuns);
 BENCHMARK(ResetToSilence)->Apply(kelvaro::bench::LatencyRuns);
 BENCHMARK(RenderPlayToFirstSample)->Apply(kelvaro::bench::LatencyRuns);
 BENCHMARK(RenderPlayStops)->Iterations(1)->Unit(benchmark::kMillisecond);
