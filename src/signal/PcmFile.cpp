@@ -3,6 +3,8 @@
 #include "AtomicFile.h"
 #include "Errors.h"
 
+#include <cerrno>
+
 namespace kelvaro {
 
 namespace {
@@ -13,6 +15,9 @@ void Reporting(const std::string& path, Step step) {
     try {
         step();
     } catch (const FileWriteFailure& failure) {
+        if (failure.error == ELOOP) {
+            throw FileCreateError(path, failure.what());
+        }
         if (failure.stage == FileWriteFailure::Stage::Create) {
             throw FileCreateError(path);
         }

@@ -26,9 +26,11 @@ private:
     std::optional<AtomicFileWriter> file_;
 };
 
-// Replaces the file at `path` with the given bytes atomically (an existing file stays as it was
-// when anything fails, and no partial file is left). Raises FileCreateError when the file cannot
-// be created or replaced (also a read-only target), StreamWriteError when writing fails part-way.
+// Replaces the file at `path` with the given bytes atomically, as AtomicFileWriter does (an
+// existing file stays as it was when anything fails, and no partial file is left, except for a
+// file rewritten in place in a folder the user may not write). Raises FileCreateError when the file
+// cannot be created or replaced (also a read-only target; a loop of links with its reason),
+// StreamWriteError when writing fails part-way.
 void ReplaceFile(const std::string& path,
                  std::initializer_list<std::span<const std::uint8_t>> parts);
 
