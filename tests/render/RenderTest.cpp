@@ -138,21 +138,47 @@ TEST_F(Render, AFullDiskMidWayLeavesTheOldFile) {
                              [](const std::string& name) { return name.ends_with(".tmp"); }));
 }
 
-TEST_F(Render, UsageErrorsAndHelp) {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--wave", "saw", "-o", "-"},
-                                               {"--mode=chirp", "-o", "-"},
-                                               {"--bogus", "1", "-o", "-"},
-                                               {"--level"},
-                                               {"--freq", "440"}}) {
-        const Outcome run = Start(arguments);
-        EXPECT_EQ(run.status, 2) << arguments[0];
-        EXPECT_NE(run.err.find("Usage: kelvaro-render"), std::string::npos);
+// A usage error names the problem in one line and points to --help, with exit 2 and nothing
+// written.
+TEST_F(Render, UsageErrorsNameTheProblem) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } cases[] = {
+        {{"--wave", "saw", "-o", "-"}, "--wave must be sine, square or triangle, not 'saw'"},
+        {{"--mode=chirp", "-o", "-"}, "--mode must be tone or sweep, not 'chirp'"},
+        {{"--bogus", "1", "-o", "-"}, "unknown option --bogus"},
+        {{"-o", "-", "--bogus"}, "unknown option --bogus"},
+        {{"-o", "-", "--bogus=1"}, "unknown option --bogus"},
+        {{"x.pcm", "-o", "-"}, "unexpected argument x.pcm"},
+        {{"-o", "-", "-"}, "unexpected argument -"},
+        {{"--wav=yes", "-o", "-"}, "option --wav takes no value"},
+        {{"--level"}, "option --level needs a value"},
+        {{"--freq", "440"}, "no output given: use -o FILE, -o - for standard output, or --play"},
+        {{"-o", ""}, "option -o needs a file name, or - for standard output"},
+        {{"--output="}, "option --output needs a file name, or - for standard output"},
+        {{"--raw", "--wav", "-o", "-"}, "--raw and --wav exclude each other"},
+        {{"--loop", "-o", "-"}, "--loop needs --play"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Start(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.problem;
+        EXPECT_EQ(run.err, "kelvaro-render: " + c.problem +
+                               "\nTry 'kelvaro-render --help' for more information.\n");
         EXPECT_TRUE(run.out.empty());
     }
+}
+
+TEST_F(Render, HelpAndVersion) {
     const Outcome help = Start({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--level TEXT"), std::string::npos);
+    for (const char* option : {"--level TEXT", "--raw", "--full-duration", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const Outcome version = Start({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kelvaro-render " KELVARO_VERSION "\n");
+    EXPECT_TRUE(version.err.empty());
 }
 
 // A render must not load Qt or the sound program: a copy of the program in a folder without the
