@@ -224,6 +224,21 @@ void AtomicFileWriter::Discard() noexcept {
     }
 }
 
+void AtomicFileWriter::Reserve(std::uint64_t size) {
+    // A file rewritten in place keeps its room; a file system without the call allocates on
+    // the way.
+    if (kind_ == Kind::InPlace || size == 0) {
+        return;
+    }
+    if (::fallocate(fd_, 0, 0, static_cast<off_t>(size)) != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS) {
+            throw FileWriteFailure(Stage::Write, errno);
+        }
+        return;
+    }
+    reserved_ = size;
+}
+
 void AtomicFileWriter::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
     const std::uint64_t first = offset;
     while (!bytes.empty()) {
@@ -249,10 +264,14 @@ void AtomicFileWriter::WriteAt(std::uint64_t offset, std::span<const std::uint8_
 }
 
 void AtomicFileWriter::Commit() {
-    if (kind_ == Kind::InPlace && ::ftruncate(fd_, static_cast<off_t>(end_.load())) != 0) {
+    const std::uint64_t end = end_.load();
+    if ((kind_ == Kind::InPlace || reserved_ > end) &&
+        ::ftruncate(fd_, static_cast<off_t>(end)) != 0) {
         throw FileWriteFailure(Stage::Write, errno);
     }
-    if (::fsync(fd_) != 0) {
+    // The data and what reading it back needs (its size, its blocks); the rest of the file's
+    // record goes with the folder's flush.
+    if (::fdatasync(fd_) != 0) {
         throw FileWriteFailure(Stage::Write, errno);
     }
     PutInPlace();

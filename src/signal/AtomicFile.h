@@ -43,6 +43,10 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // Allocates the room of a file of `size` bytes at once, so that the write-back of the pieces
+    // has nothing to allocate on the way, and a disk that cannot hold them fails before the
+    // first. The file is cut to the end of its pieces on Commit.
+    void Reserve(std::uint64_t size);
     void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
     void Commit();
 
@@ -59,7 +63,9 @@ private:
     int fd_ = -1;
     Kind kind_ = Kind::Unnamed;
     bool committed_ = false;
-    // The end of the furthest piece written, to which a file rewritten in place is cut.
+    std::uint64_t reserved_ = 0;
+    // The end of the furthest piece written, to which a file rewritten in place or reserved
+    // beyond it is cut.
     mutable std::atomic<std::uint64_t> end_ = 0;
 };
 

@@ -31,6 +31,10 @@ PcmFileWriter::PcmFileWriter(const std::string& path) : path_(path) {
     Reporting(path_, [&] { file_.emplace(path_); });
 }
 
+void PcmFileWriter::Reserve(std::uint64_t size) {
+    Reporting(path_, [&] { file_->Reserve(size); });
+}
+
 void PcmFileWriter::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
     Reporting(path_, [&] { file_->WriteAt(offset, bytes); });
 }

@@ -18,6 +18,8 @@ class PcmFileWriter {
 public:
     explicit PcmFileWriter(const std::string& path);
 
+    // As AtomicFileWriter::Reserve.
+    void Reserve(std::uint64_t size);
     void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
     void Commit();
 

@@ -6,6 +6,7 @@
 #include "signal/PcmFile.h"
 #include "signal/Synthesis.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -110,6 +111,8 @@ void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const 
     std::signal(SIGINT, RemoveTemporaryFilesAndEnd);
     std::signal(SIGTERM, RemoveTemporaryFilesAndEnd);
     PcmFileWriter file(options.output);
+    const auto samples = static_cast<std::uint64_t>(std::max(request.SampleCount, 0));
+    file.Reserve(prefixSize + std::uint64_t{repetitions} * 2 * samples);
     SamplesReady ready;
     if (repetitions > 0) {
         ready = [&](std::size_t first, std::span<const std::uint8_t> bytes) {
