@@ -1,5 +1,6 @@
 // The renderer as a user runs it: the built program, its files, its messages and exit codes.
 
+#include "Options.h"
 #include "RenderProcess.h"
 #include "Wav.h"
 #include "signal/Synthesis.h"
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -363,6 +366,51 @@ TEST_F(Render, HelpAndVersion) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "kelvaro-render " KELVARO_VERSION "\n");
     EXPECT_TRUE(version.err.empty());
+}
+
+// What the bash completion offers for the words of a command line, the last one being
+// completed.
+std::string Completed(const fs::path& folder, const std::vector<std::string>& words) {
+    std::string script = std::string("source '") + KELVARO_COMPLETION_SCRIPT + "'; COMP_WORDS=(";
+    for (const std::string& word : words) {
+        script += "'" + word + "' ";
+    }
+    script += "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kelvaro_render; "
+              "printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
+    return render_testing::RunProgram("/bin/bash", folder, {"-c", script}).out;
+}
+
+// The completion offers every option of the help and nothing else, the words of --mode and
+// --wave, also after an '=', and file names after -o.
+TEST_F(Render, BashCompletesTheOptionsOfTheHelp) {
+    std::vector<std::string> helpOptions;
+    std::istringstream usage(render::kUsage);
+    const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
+    for (std::string line; std::getline(usage, line);) {
+        if (!line.starts_with("  -")) {
+            continue;
+        }
+        const std::string names = line.substr(0, line.find("   "));
+        for (auto match = std::sregex_iterator(names.begin(), names.end(), option);
+             match != std::sregex_iterator(); ++match) {
+            helpOptions.push_back((*match)[2]);
+        }
+    }
+    std::sort(helpOptions.begin(), helpOptions.end());
+    std::string expected;
+    for (const std::string& name : helpOptions) {
+        expected += name + "\n";
+    }
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "-"}), expected);
+
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--wa"}), "--wav\n--wave\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--wave", "s"}), "sine\nsquare\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "=", ""}), "sweep\ntone\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "="}), "sweep\ntone\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--level", ""}), "\n");
+    { std::ofstream(folder_ / "take.pcm") << ""; }
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "-o", (folder_ / "ta").string()}),
+              (folder_ / "take.pcm").string() + "\n");
 }
 
 // A render must not load Qt or the sound program: a copy of the program in a folder without the

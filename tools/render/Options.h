@@ -28,7 +28,7 @@ inline constexpr const char* kUsage =
     "  --wav                      write a WAV file, whatever the file's name\n"
     "  --raw                      write raw PCM, also to a file named *.wav\n"
     "  --full-duration            write a tone as it plays: its second DURATION times\n"
-    "  -o FILE|-                  the file to write (WAV when its name ends in .wav, else\n"
+    "  -o, --output FILE|-        the file to write (WAV when its name ends in .wav, else\n"
     "                             raw PCM), or - for standard output\n"
     "  --play                     play the signal on a sound device: a tone DURATION times\n"
     "                             its one second, a sweep once (-o is then optional)\n"
