@@ -15,7 +15,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -383,17 +382,21 @@ std::string Completed(const fs::path& folder, const std::vector<std::string>& wo
 // The completion offers every option of the help and nothing else, the words of --mode and
 // --wave, also after an '=', and file names after -o.
 TEST_F(Render, BashCompletesTheOptionsOfTheHelp) {
+    // The words that begin with a dash before the description of each option's line.
     std::vector<std::string> helpOptions;
     std::istringstream usage(render::kUsage);
-    const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
     for (std::string line; std::getline(usage, line);) {
         if (!line.starts_with("  -")) {
             continue;
         }
-        const std::string names = line.substr(0, line.find("   "));
-        for (auto match = std::sregex_iterator(names.begin(), names.end(), option);
-             match != std::sregex_iterator(); ++match) {
-            helpOptions.push_back((*match)[2]);
+        std::istringstream names(line.substr(0, line.find("   ")));
+        for (std::string word; names >> word;) {
+            if (word.ends_with(',')) {
+                word.pop_back();
+            }
+            if (word.size() > 1 && word[0] == '-' && word.find('|') == std::string::npos) {
+                helpOptions.push_back(word);
+            }
         }
     }
     std::sort(helpOptions.begin(), helpOptions.end());
