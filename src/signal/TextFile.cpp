@@ -40,6 +40,8 @@ InputFile::InputFile(const std::string& path) {
         ::close(fd_);
         throw InOutError::FromSystemError(error);
     }
+    // A file system may take the flag at its word for a regular file too.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 InputFile::~InputFile() {
