@@ -269,7 +269,7 @@ TEST_F(Render, AStoppedRenderLeavesNoTemporaryFile) {
     fs::create_directory(out);
     const fs::path path = out / "out.pcm";
     const std::vector<std::string> render = {render_testing::BuiltRender().string(), "--mode=sweep",
-                                             "--duration=4000", "-o", path.string()};
+                                             "--duration=2000", "-o", path.string()};
     const bool namespaces =
         render_testing::RunProgram("/usr/bin/unshare", folder_, {"-rm", "true"}).status == 0;
     const struct {
