@@ -270,8 +270,10 @@ TEST_F(Render, AStoppedRenderLeavesNoTemporaryFile) {
     const fs::path path = out / "out.pcm";
     const std::vector<std::string> render = {render_testing::BuiltRender().string(), "--mode=sweep",
                                              "--duration=2000", "-o", path.string()};
+    const std::string hideProc = "mount -t tmpfs none /proc";
     const bool namespaces =
-        render_testing::RunProgram("/usr/bin/unshare", folder_, {"-rm", "true"}).status == 0;
+        render_testing::RunProgram("/usr/bin/unshare", folder_, {"-rm", "sh", "-c", hideProc})
+            .status == 0;
     const struct {
         int signal;
         bool named;
@@ -288,9 +290,9 @@ TEST_F(Render, AStoppedRenderLeavesNoTemporaryFile) {
         arguments.erase(arguments.begin());
         if (c.named) {
             program = "/usr/bin/unshare";
-            arguments.insert(arguments.begin(),
-                             {"-rm", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
-                              render.front()});
+            arguments.insert(
+                arguments.begin(),
+                {"-rm", "sh", "-c", hideProc + " && exec \"$0\" \"$@\"", render.front()});
         }
         const auto writing = [&](pid_t pid) {
             if (!c.named) {
