@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,6 +271,9 @@ TEST_F(FilesOnDisk, AFolderTheUserMayNotWriteIsWrittenInPlace) {
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
                 ::_exit(10);
             }
+            if (::access(folder.c_str(), X_OK) != 0) {
+                ::_exit(12); // a temporary folder that only its owner may enter
+            }
             SavePcmFile(pcm.string(), Stream(100));
             SavePresetFile(preset.string(), Slots());
             const std::string refused =
@@ -279,6 +283,10 @@ TEST_F(FilesOnDisk, AFolderTheUserMayNotWriteIsWrittenInPlace) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << root;
+        if (WEXITSTATUS(status) == 12) {
+            std::cout << root << " cannot be entered by an ordinary user: not tried\n";
+            continue;
+        }
         EXPECT_EQ(WEXITSTATUS(status), 0) << root << ": 10 no ordinary user, 11 new file made";
         struct stat after {};
         ASSERT_EQ(::stat(pcm.c_str(), &after), 0);
