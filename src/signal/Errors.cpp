@@ -17,6 +17,9 @@ StreamError::StreamError() : Error("Out of memory while expanding memory stream"
 FileCreateError::FileCreateError(const std::string& fileName)
     : FileError("Cannot create file " + fileName) {}
 
+FileCreateError::FileCreateError(const std::string& fileName, const std::string& reason)
+    : FileError("Cannot create file " + fileName + ": " + reason) {}
+
 StreamWriteError::StreamWriteError() : FileError("Stream write error") {}
 
 SoundDeviceError::SoundDeviceError(const std::string& deviceName, const std::string& reason)

@@ -60,6 +60,8 @@ public:
 class FileCreateError : public FileError {
 public:
     explicit FileCreateError(const std::string& fileName);
+    // With the system's reason, where the name alone does not say what is wrong.
+    FileCreateError(const std::string& fileName, const std::string& reason);
 };
 
 class StreamWriteError : public FileError {

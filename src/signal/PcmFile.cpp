@@ -3,6 +3,8 @@
 #include "AtomicFile.h"
 #include "Errors.h"
 
+#include <cerrno>
+
 namespace kelvaro {
 
 namespace {
@@ -13,6 +15,9 @@ void Reporting(const std::string& path, Step step) {
     try {
         step();
     } catch (const FileWriteFailure& failure) {
+        if (failure.error == ELOOP) {
+            throw FileCreateError(path, failure.what());
+        }
         if (failure.stage == FileWriteFailure::Stage::Create) {
             throw FileCreateError(path);
         }
@@ -24,6 +29,10 @@ void Reporting(const std::string& path, Step step) {
 
 PcmFileWriter::PcmFileWriter(const std::string& path) : path_(path) {
     Reporting(path_, [&] { file_.emplace(path_); });
+}
+
+void PcmFileWriter::Reserve(std::uint64_t size) {
+    Reporting(path_, [&] { file_->Reserve(size); });
 }
 
 void PcmFileWriter::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {

@@ -18,6 +18,8 @@ class PcmFileWriter {
 public:
     explicit PcmFileWriter(const std::string& path);
 
+    // As AtomicFileWriter::Reserve.
+    void Reserve(std::uint64_t size);
     void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
     void Commit();
 
@@ -26,9 +28,11 @@ private:
     std::optional<AtomicFileWriter> file_;
 };
 
-// Replaces the file at `path` with the given bytes atomically (an existing file stays as it was
-// when anything fails, and no partial file is left). Raises FileCreateError when the file cannot
-// be created or replaced (also a read-only target), StreamWriteError when writing fails part-way.
+// Replaces the file at `path` with the given bytes atomically, as AtomicFileWriter does (an
+// existing file stays as it was when anything fails, and no partial file is left, except for a
+// file rewritten in place in a folder the user may not write). Raises FileCreateError when the file
+// cannot be created or replaced (also a read-only target; a loop of links with its reason),
+// StreamWriteError when writing fails part-way.
 void ReplaceFile(const std::string& path,
                  std::initializer_list<std::span<const std::uint8_t>> parts);
 

@@ -10,6 +10,22 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// Reads the four slots' lines, and nothing past them.
+Memories ReadPreset(TextReader& reader) {
+    Memories memories;
+    for (MemoryRecord& slot : memories) {
+        slot.StartFreqText = reader.ReadLine();
+        slot.EndFreqText = reader.ReadLine();
+        slot.DurationText = reader.ReadLine();
+        slot.AmplitudeText = reader.ReadLine();
+        slot.WaveFormIndex = reader.ReadInteger();
+        reader.SkipLine();
+        slot.LoopFlag = reader.ReadInteger() != 0;
+        reader.SkipLine();
+    }
+    return memories;
+}
+
 } // namespace
 
 std::string FormatPresetFile(const Memories& memories) {
@@ -27,18 +43,7 @@ std::string FormatPresetFile(const Memories& memories) {
 
 Memories ParsePresetFile(std::string_view bytes) {
     TextReader reader(bytes);
-    Memories memories;
-    for (MemoryRecord& slot : memories) {
-        slot.StartFreqText = reader.ReadLine();
-        slot.EndFreqText = reader.ReadLine();
-        slot.DurationText = reader.ReadLine();
-        slot.AmplitudeText = reader.ReadLine();
-        slot.WaveFormIndex = reader.ReadInteger();
-        reader.SkipLine();
-        slot.LoopFlag = reader.ReadInteger() != 0;
-        reader.SkipLine();
-    }
-    return memories;
+    return ReadPreset(reader);
 }
 
 void SavePresetFile(const std::string& path, const Memories& memories) {
@@ -52,8 +57,9 @@ void SavePresetFile(const std::string& path, const Memories& memories) {
 }
 
 Memories LoadPresetFile(const std::string& path) {
-    const std::vector<char> bytes = ReadFileBytes(path);
-    return ParsePresetFile({bytes.data(), bytes.size()});
+    InputFile file(path);
+    TextReader reader([&](char* into, std::size_t size) { return file.Read(into, size); });
+    return ReadPreset(reader);
 }
 
 } // namespace kelvaro

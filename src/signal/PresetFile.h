@@ -32,8 +32,9 @@ Memories ParsePresetFile(std::string_view bytes);
 // Replaces the file atomically. Raises InOutError.
 void SavePresetFile(const std::string& path, const Memories& memories);
 
-// All or nothing: the file is read and checked completely before anything is returned.
-// Raises InOutError.
+// All or nothing: the four slots are read and checked completely before anything is returned.
+// The file is read only as far as the end of the slots' last line, so a long file costs no more
+// than its first lines; what follows them is never looked at. Raises InOutError.
 Memories LoadPresetFile(const std::string& path);
 
 } // namespace kelvaro

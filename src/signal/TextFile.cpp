@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kelvaro {
 
@@ -13,6 +15,8 @@ namespace {
 
 constexpr char kEndOfText = 26; // Ctrl+Z
 constexpr std::size_t kIntegerWordLimit = 32;
+// What a reader takes from its source at a time: a preset's 24 lines and more.
+constexpr std::size_t kSourceChunk = 4096;
 
 bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
@@ -24,41 +28,72 @@ bool IsBlankOrControl(char c) {
 
 } // namespace
 
-std::vector<char> ReadFileBytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+InputFile::InputFile(const std::string& path) {
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer before its type is known.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
         throw InOutError::ForFile(path, errno);
     }
+    struct stat info {};
+    const int error = ::fstat(fd_, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EACCES;
+    if (error != 0) {
+        ::close(fd_);
+        throw InOutError::FromSystemError(error);
+    }
+    // A file system may take the flag at its word for a regular file too.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+}
+
+InputFile::~InputFile() {
+    ::close(fd_);
+}
+
+std::size_t InputFile::Read(char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t count = ::read(fd_, into, size);
+        if (count >= 0) {
+            return static_cast<std::size_t>(count);
+        }
+        if (errno != EINTR) {
+            throw InOutError::FromSystemError(errno);
+        }
+    }
+}
+
+std::vector<char> ReadFileBytes(const std::string& path) {
+    InputFile file(path);
     std::vector<char> bytes;
     char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw InOutError::FromSystemError(error);
-        }
-        if (count == 0) {
-            break;
-        }
+    while (const std::size_t count = file.Read(buffer, sizeof buffer)) {
         bytes.insert(bytes.end(), buffer, buffer + count);
     }
-    ::close(fd);
     return bytes;
 }
 
-TextReader::TextReader(std::string_view bytes) : text_(bytes.substr(0, bytes.find(kEndOfText))) {}
+TextReader::TextReader(std::string_view bytes)
+    : text_(bytes.substr(0, bytes.find(kEndOfText))), ended_(true) {}
+
+TextReader::TextReader(Source source) : source_(std::move(source)) {}
+
+bool TextReader::HasCharacter() {
+    while (position_ >= text_.size() && !ended_) {
+        char buffer[kSourceChunk];
+        const std::size_t count = source_(buffer, sizeof buffer);
+        const std::string_view chunk(buffer, count);
+        const std::size_t endOfText = chunk.find(kEndOfText);
+        text_.append(chunk.substr(0, endOfText));
+        ended_ = count == 0 || endOfText != std::string_view::npos;
+    }
+    return position_ < text_.size();
+}
 
 std::string TextReader::ReadLine() {
     const std::size_t begin = position_;
-    while (position_ < text_.size() && !IsLineEnd(text_[position_])) {
+    while (HasCharacter() && !IsLineEnd(text_[position_])) {
         ++position_;
     }
-    std::string line(text_.substr(begin, position_ - begin));
-    if (position_ < text_.size() && text_[position_++] == '\r' && position_ < text_.size() &&
+    std::string line = text_.substr(begin, position_ - begin);
+    if (HasCharacter() && text_[position_++] == '\r' && HasCharacter() &&
         text_[position_] == '\n') {
         ++position_;
     }
@@ -70,18 +105,18 @@ void TextReader::SkipLine() {
 }
 
 std::int32_t TextReader::ReadInteger() {
-    while (position_ < text_.size() && IsBlankOrControl(text_[position_])) {
+    while (HasCharacter() && IsBlankOrControl(text_[position_])) {
         ++position_;
     }
     const std::size_t begin = position_;
-    while (position_ < text_.size() && position_ - begin < kIntegerWordLimit &&
+    while (position_ - begin < kIntegerWordLimit && HasCharacter() &&
            !IsBlankOrControl(text_[position_])) {
         ++position_;
     }
     if (position_ == begin) {
         return 0;
     }
-    const std::string_view word = text_.substr(begin, position_ - begin);
+    const std::string_view word = std::string_view(text_).substr(begin, position_ - begin);
     try {
         return StrictInteger(word);
     } catch (const ConvertError&) {

@@ -1,11 +1,30 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvaro {
+
+// A regular file open for reading. Anything else (a folder, a FIFO, a device) is refused at
+// once with "File access denied", before a byte is read, so that no read waits for a writer
+// or goes on without end. Raises InOutError.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Up to `size` bytes into `into`; 0 at the end of the file.
+    std::size_t Read(char* into, std::size_t size);
+
+private:
+    int fd_;
+};
 
 // The whole content of a file, as bytes. Raises InOutError.
 std::vector<char> ReadFileBytes(const std::string& path);
@@ -17,7 +36,13 @@ std::vector<char> ReadFileBytes(const std::string& path);
 // Texts are 8-bit and kept byte for byte.
 class TextReader {
 public:
+    // Puts up to `size` more bytes into `into` and says how many; 0 at the end of the input.
+    using Source = std::function<std::size_t(char* into, std::size_t size)>;
+
     explicit TextReader(std::string_view bytes);
+    // Reads from `source` only as far as the reading has come, so that a long file costs no
+    // more than the lines read from it.
+    explicit TextReader(Source source);
 
     std::string ReadLine();
     void SkipLine();
@@ -26,11 +51,16 @@ public:
     // 0 at the end of the input. Raises InOutError "Invalid numeric input". The rest of the
     // line stays to be skipped.
     std::int32_t ReadInteger();
-    bool AtEnd() const { return position_ >= text_.size(); }
+    bool AtEnd() { return !HasCharacter(); }
 
 private:
-    std::string_view text_;
+    // Whether a character lies at the position, taking more from the source when needed.
+    bool HasCharacter();
+
+    std::string text_;
     std::size_t position_ = 0;
+    Source source_;
+    bool ended_ = false; // nothing more comes: the source is done or a Ctrl+Z was read
 };
 
 } // namespace kelvaro

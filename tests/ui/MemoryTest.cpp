@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace kelvaro::ui {
 namespace {
@@ -214,6 +215,23 @@ TEST_F(MemoryTest, AFailedSaveShowsItsErrorAndLeavesNoPartialFile) {
     EXPECT_EQ(answerer.Boxes()[1].title, QStringLiteral("Kelvaro"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"taken.kvr"});
+}
+
+// A FIFO or a device (through a link, as the dialog adds the extension) picked in the dialog is
+// refused at once, and the longest name saves.
+TEST_F(MemoryTest, SpecialFilesAreRefusedAndTheLongestNameSaves) {
+    const Memories before = window->Memories;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf("fifo.kvr")).constData(), 0644), 0);
+    Load(PathOf("fifo.kvr"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), PathOf("zero.kvr")));
+    Load(PathOf("zero.kvr"));
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{"File access denied", "File access denied"}));
+    EXPECT_EQ(window->Memories, before);
+
+    const QString longest = PathOf((std::string(251, 'k') + ".kvr").c_str());
+    Save(longest);
+    EXPECT_EQ(answerer.Boxes().size(), 2u);
+    EXPECT_EQ(QFile(longest).size(), 100);
 }
 
 TEST_F(MemoryTest, RecallFromTheConstantPageHidesTheSliderWindowAsAPageSwitchDoes) {

@@ -3,7 +3,11 @@
 #include "signal/Conversions.h"
 #include "signal/Errors.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
+#include <optional>
+#include <set>
 #include <string_view>
 
 namespace kelvaro::render {
@@ -12,6 +16,10 @@ namespace {
 
 const std::map<std::string_view, std::int32_t> kWaves = {
     {"sine", 0}, {"square", 1}, {"triangle", 2}};
+
+const std::set<std::string_view> kValueOptions = {"--mode",     "--freq",  "--init", "--final",
+                                                  "--duration", "--level", "--wave", "--device",
+                                                  "-o",         "--output"};
 
 void SetOption(Options& options, std::string_view name, const std::string& value) {
     ToneSettings& settings = options.settings;
@@ -43,44 +51,73 @@ void SetOption(Options& options, std::string_view name, const std::string& value
             throw UsageError(std::string("--device: ") + error.what());
         }
     } else if (name == "-o" || name == "--output") {
+        if (value.empty()) {
+            throw UsageError("option " + std::string(name) +
+                             " needs a file name, or - for standard output");
+        }
         options.output = value;
-    } else {
-        throw UsageError("unknown option " + std::string(name));
     }
+}
+
+// A name ending in ".wav" in any case, as a file of that type is named.
+bool NamesWavFile(const std::string& path) {
+    constexpr std::string_view kExtension = ".wav";
+    if (path.size() <= kExtension.size()) {
+        return false;
+    }
+    const std::string_view end = std::string_view(path).substr(path.size() - kExtension.size());
+    return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
 }
 
 } // namespace
 
 Options ParseOptions(int argc, const char* const* argv) {
     Options options;
+    const std::map<std::string_view, bool Options::*> flags = {
+        {"--wav", &Options::wav},
+        {"--raw", &Options::raw},
+        {"--full-duration", &Options::fullDuration},
+        {"--play", &Options::play},
+        {"--loop", &Options::loop},
+        {"--list-devices", &Options::listDevices},
+        {"--help", &Options::help},
+        {"-h", &Options::help},
+        {"--version", &Options::version}};
     bool haveOutput = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-            return options;
-        }
-        if (argument == "--wav" || argument == "--play" || argument == "--loop" ||
-            argument == "--list-devices") {
-            bool& flag = argument == "--wav"    ? options.wav
-                         : argument == "--play" ? options.play
-                         : argument == "--loop" ? options.loop
-                                                : options.listDevices;
-            flag = true;
-            continue;
+        if (!argument.starts_with('-') || argument == "-") {
+            throw UsageError("unexpected argument " + std::string(argument));
         }
         std::string_view name = argument;
-        std::string value;
+        std::optional<std::string> value;
         const std::size_t equals = argument.find('=');
         if (argument.starts_with("--") && equals != std::string_view::npos) {
             name = argument.substr(0, equals);
             value = std::string(argument.substr(equals + 1));
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            throw UsageError("option " + std::string(argument) + " needs a value");
         }
-        SetOption(options, name, value);
+        if (const auto flag = flags.find(name); flag != flags.end()) {
+            if (value) {
+                throw UsageError("option " + std::string(name) + " takes no value");
+            }
+            options.*(flag->second) = true;
+            if (options.help || options.version) {
+                return options;
+            }
+            continue;
+        }
+        if (!kValueOptions.contains(name)) {
+            throw UsageError("unknown option " + std::string(name));
+        }
+        if (!value) {
+            if (i + 1 == argc) {
+                throw UsageError("option " + std::string(name) + " needs a value");
+            }
+            value = argv[++i];
+        }
+        SetOption(options, name, *value);
         haveOutput = haveOutput || name == "-o" || name == "--output";
     }
     if (!haveOutput && !options.play && !options.listDevices) {
@@ -89,6 +126,10 @@ Options ParseOptions(int argc, const char* const* argv) {
     if (options.loop && !options.play) {
         throw UsageError("--loop needs --play");
     }
+    if (options.raw && options.wav) {
+        throw UsageError("--raw and --wav exclude each other");
+    }
+    options.wav = options.wav || (!options.raw && NamesWavFile(options.output));
     return options;
 }
 

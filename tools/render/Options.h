@@ -7,6 +7,11 @@
 
 namespace kelvaro::render {
 
+inline constexpr const char* kVersion = "kelvaro-render " KELVARO_VERSION "\n";
+
+// What follows the message of a usage error.
+inline constexpr const char* kUsageHint = "Try 'kelvaro-render --help' for more information.\n";
+
 inline constexpr const char* kUsage =
     "Usage: kelvaro-render [OPTION]... -o FILE|-\n"
     "Renders the signal of the given settings as 16-bit mono PCM at 44100 Hz.\n"
@@ -16,17 +21,22 @@ inline constexpr const char* kUsage =
     "  --freq TEXT                frequency of the tone in Hz (default: 1000)\n"
     "  --init TEXT                start frequency of the sweep in Hz (default: 100)\n"
     "  --final TEXT               end frequency of the sweep in Hz (default: 10000)\n"
-    "  --duration TEXT            length of the sweep in seconds (default: 3)\n"
+    "  --duration TEXT            seconds of the sweep, or of the tone as it plays\n"
+    "                             (default: 3)\n"
     "  --level TEXT               level in dB (default: 0)\n"
     "  --wave sine|square|triangle  waveform (default: sine)\n"
-    "  --wav                      write a WAV file instead of raw PCM\n"
-    "  -o FILE|-                  the file to write, or - for standard output\n"
+    "  --wav                      write a WAV file, whatever the file's name\n"
+    "  --raw                      write raw PCM, also to a file named *.wav\n"
+    "  --full-duration            write a tone as it plays: its second DURATION times\n"
+    "  -o, --output FILE|-        the file to write (WAV when its name ends in .wav, else\n"
+    "                             raw PCM), or - for standard output\n"
     "  --play                     play the signal on a sound device: a tone DURATION times\n"
     "                             its one second, a sweep once (-o is then optional)\n"
     "  --device N                 the device to play on, by its id (default: the system's)\n"
     "  --loop                     play the signal over and over until Ctrl+C\n"
     "  --list-devices             list the sound devices with their ids\n"
     "  --help                     show this help\n"
+    "  --version                  show the program's version\n"
     "\n"
     "Every option also takes the form --option=TEXT, for texts that begin with '-'.\n"
     "Exit status: 0 on success, 1 when the file cannot be written, 2 when the settings\n"
@@ -39,8 +49,11 @@ public:
 
 struct Options {
     ToneSettings settings;
-    bool wav = false;
+    bool wav = false; // --wav, or a file named *.wav without --raw
+    bool raw = false;
+    bool fullDuration = false;
     bool help = false;
+    bool version = false;
     std::string output;
     bool play = false;
     bool loop = false;
@@ -48,7 +61,8 @@ struct Options {
     std::int32_t device = -1;
 };
 
-// Raises UsageError for an unknown option, a missing value, or nothing to do.
+// Raises UsageError for an unknown option, a missing or unexpected value, an argument that is no
+// option, or nothing to do; its message names the problem.
 Options ParseOptions(int argc, const char* const* argv);
 
 } // namespace kelvaro::render
