@@ -3,6 +3,7 @@
 #include "signal/Errors.h"
 
 #include <cmath>
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <span>
@@ -71,10 +72,10 @@ TEST(Synthesis, ConstantSineAtMinusSixDecibels) {
 
 TEST(Synthesis, ConstantSquareHoldsOnlyFullScale) {
     const auto s = Samples(Tone("1000", "0", kSquare));
-    for (int m = 1; m <= 22; ++m) {
+    for (std::size_t m = 1; m <= 22; ++m) {
         EXPECT_EQ(s[m], 32767) << m;
     }
-    for (int m = 23; m <= 44; ++m) {
+    for (std::size_t m = 23; m <= 44; ++m) {
         EXPECT_EQ(s[m], -32767) << m;
     }
     EXPECT_EQ(s[45], 32767);
@@ -139,7 +140,7 @@ double FrequencyNear(const std::vector<int>& s, std::size_t m, std::size_t windo
     for (std::size_t i = m - window; i < m; ++i) {
         crossings += (s[i] >= 0) != (s[i + 1] >= 0);
     }
-    return crossings / 2.0 * 44100.0 / window;
+    return crossings / 2.0 * 44100.0 / static_cast<double>(window);
 }
 
 TEST(Synthesis, EveryWaveformSweepsFromTheStartToTheEndFrequency) {
@@ -220,7 +221,7 @@ TEST(Synthesis, SamplesFollowWhatTheStreamHolds) {
     for (const ToneSettings& settings :
          {Tone("1000", "-3", kSine), Sweep("3", "100", "10000", kTriangle)}) {
         const SignalStream alone = Render(settings);
-        for (const std::size_t held : {1, 2, 3}) {
+        for (const std::size_t held : {1u, 2u, 3u}) {
             SignalStream stream;
             const std::vector<std::uint8_t> before(held, 0x5A);
             stream.Write(before);
@@ -228,7 +229,7 @@ TEST(Synthesis, SamplesFollowWhatTheStreamHolds) {
             ASSERT_EQ(stream.Size(), held + alone.Size());
             EXPECT_TRUE(std::equal(before.begin(), before.end(), stream.Bytes().begin()));
             EXPECT_TRUE(std::equal(alone.Bytes().begin(), alone.Bytes().end(),
-                                   stream.Bytes().begin() + held))
+                                   stream.Bytes().begin() + static_cast<std::ptrdiff_t>(held)))
                 << held;
         }
     }
@@ -247,7 +248,8 @@ TEST(Synthesis, TellsOfEverySampleOnceAndStopsOnAnErrorOfTheListener) {
         SynthesizeTone(ReadToneRequest(settings), stream,
                        [&](std::size_t first, std::span<const std::uint8_t> piece) {
                            const std::lock_guard lock(mutex);
-                           std::copy(piece.begin(), piece.end(), bytes.begin() + 2 * first);
+                           std::copy(piece.begin(), piece.end(),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(2 * first));
                            for (std::size_t i = 0; i < piece.size() / 2; ++i) {
                                ++told[first + i];
                            }
