@@ -190,15 +190,32 @@ TEST(Synthesis, RoundingSendsHalvesToEven) {
     EXPECT_EQ(RoundToSample(-1e30L), -32767);
 }
 
+// The room for the whole signal is made before its first sample is written: the stream's buffer
+// is already the final one when the first piece is told, and does not move while the pieces fill
+// it, whether one thread computes them or several. The stream starts with a byte and no room to
+// spare, so that any growth on the way would move its buffer.
 TEST(Synthesis, ReservesTheWholeBufferFirst) {
-    ToneRequest request;
-    request.SampleCount = 1000;
-    request.StartFrequency = 1000;
-    request.WaveIndex = kSine;
-    request.LinearAmplitude = Float48(1.0L);
-    SignalStream stream;
-    SynthesizeTone(request, stream);
-    EXPECT_EQ(stream.Size(), 2000u);
+    for (const std::int32_t count : {60000, 300000}) {
+        ToneRequest request;
+        request.SampleCount = count;
+        request.StartFrequency = 1000;
+        request.WaveIndex = kSine;
+        request.LinearAmplitude = Float48(1.0L);
+        SignalStream stream;
+        stream.Write(std::vector<std::uint8_t>{0x5A});
+        std::mutex mutex;
+        std::vector<const std::uint8_t*> buffers; // the stream's bytes as each piece is told
+        SynthesizeTone(request, stream, [&](std::size_t, std::span<const std::uint8_t>) {
+            const std::lock_guard lock(mutex);
+            buffers.push_back(stream.Bytes().data());
+        });
+        ASSERT_EQ(stream.Size(), 1 + 2 * static_cast<std::size_t>(count));
+        EXPECT_EQ(stream.Bytes()[0], 0x5A);
+        ASSERT_GE(buffers.size(), 2u) << count;
+        for (const std::uint8_t* buffer : buffers) {
+            EXPECT_EQ(buffer, stream.Bytes().data()) << count;
+        }
+    }
 }
 
 TEST(Synthesis, ABufferThatCannotBeHadRaisesTheStreamError) {
