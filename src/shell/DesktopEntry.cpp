@@ -22,7 +22,7 @@ bool IsUtf8(const std::string& text) {
         if (length == 0 || i + length > text.size()) {
             return false;
         }
-        std::uint32_t code = length == 1 ? lead : lead & (0x7f >> length);
+        std::uint32_t code = length == 1 ? lead : lead & (0x7fu >> length);
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<std::uint8_t>(text[i + k]);
             if ((next & 0xc0) != 0x80) {
