@@ -106,7 +106,8 @@ constexpr std::size_t kMatchWindow = 256;
 std::optional<std::size_t> FindStart(const Samples& captured, const Samples& block,
                                      std::size_t from) {
     for (std::size_t i = from; i + kMatchWindow <= captured.size(); ++i) {
-        if (std::equal(block.begin(), block.begin() + kMatchWindow, captured.begin() + i)) {
+        if (std::equal(block.begin(), block.begin() + kMatchWindow,
+                       captured.begin() + static_cast<std::ptrdiff_t>(i))) {
             return i;
         }
     }
@@ -195,7 +196,7 @@ void SliderRetuneOfALoopingTone(benchmark::State& state) {
         }
         std::size_t heardBetween = 0;
         for (std::size_t i = oldEnd; i < *newStart; ++i) {
-            heardBetween += captured[i] != 0 ? 1 : 0;
+            heardBetween += captured[i] != 0 ? 1u : 0u;
         }
         gaps += static_cast<double>(*newStart - oldEnd) / kSampleRate;
         calls += Seconds(restarted - pressed);

@@ -15,7 +15,7 @@ namespace {
 
 void ReportFallbacks(benchmark::State& state, const ToneRequest& request) {
     const SampleGenerator generator(request);
-    std::vector<std::int16_t> samples(request.SampleCount);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(request.SampleCount));
     std::size_t written = 0;
     const auto fallbacks = generator.Generate(1, samples, written);
     state.counters["fallback_share"] = static_cast<double>(fallbacks.whole) / request.SampleCount;
@@ -39,7 +39,7 @@ void RenderOnOneThread(benchmark::State& state, const ToneSettings& settings,
                        kernel::BlockEstimator estimator = kernel::ChooseEstimator()) {
     const ToneRequest request = ReadToneRequest(settings);
     const SampleGenerator generator(request, estimator);
-    std::vector<std::int16_t> samples(request.SampleCount);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(request.SampleCount));
     for (auto _ : state) {
         std::size_t written = 0;
         generator.Generate(1, samples, written);

@@ -6,7 +6,8 @@ KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libpulse-dev qt6-base-d
 KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
     xvfb xdotool openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
-    at-spi2-core python3-pyatspi desktop-file-utils dpkg-dev lintian debootstrap)
+    at-spi2-core python3-pyatspi desktop-file-utils dpkg-dev lintian debootstrap
+    g++-mingw-w64-x86-64 clang-format)
 
 # Installs those of the given packages that are missing; updates the package lists only then.
 kelvaro_install() {
@@ -24,12 +25,17 @@ kelvaro_install() {
             apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds the given targets in $KELVARO_BUILD_DIR (default: build).
+# Builds the given targets in $KELVARO_BUILD_DIR (default: build), configured with
+# $KELVARO_CMAKE_ARGS. The folder keeps the arguments it was configured with; when they change it
+# is configured afresh, so that an argument left out goes back to its default too.
 kelvaro_build() {
     local dir=${KELVARO_BUILD_DIR:-build}
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            ${KELVARO_CMAKE_ARGS:-} || return
+    local arguments="-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KELVARO_CMAKE_ARGS:-}"
+    local stored="$dir/kelvaro-cmake-arguments"
+    if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stored" 2>/dev/null)" != "$arguments" ]; then
+        rm -f "$stored"
+        cmake --fresh -S . -B "$dir" $arguments || return
+        printf '%s\n' "$arguments" >"$stored"
     fi
     cmake --build "$dir" ${1:+--target "$@"}
 }

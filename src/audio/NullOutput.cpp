@@ -61,7 +61,8 @@ private:
     // is done when the last chunk would have been heard to its end.
     void Play(WaveHeader& header, std::FILE* record) {
         BlockReader reader(header);
-        const std::size_t chunkBytes = format_.averageBytesPerSecond / 1000 * kChunkTime.count() /
+        const std::size_t chunkBytes = format_.averageBytesPerSecond / 1000 *
+                                       static_cast<std::size_t>(kChunkTime.count()) /
                                        format_.blockAlign * format_.blockAlign;
         std::vector<std::uint8_t> chunk(std::max<std::size_t>(chunkBytes, format_.blockAlign));
         const auto start = std::chrono::steady_clock::now();

@@ -151,7 +151,7 @@ public:
 
 private:
     struct Block {
-        explicit Block(WaveHeader& header) : header(&header), reader(header) {}
+        explicit Block(WaveHeader& played) : header(&played), reader(played) {}
         WaveHeader* header;
         BlockReader reader;
         std::uint64_t written = 0;              // bytes since Start, block and silence

@@ -2,6 +2,7 @@
 
 #include "FileTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kelvaro::shell {
@@ -12,17 +13,17 @@ namespace {
 bool IsUtf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<std::uint8_t>(text[i]);
-        const int length = lead < 0x80   ? 1
-                           : lead < 0xc2 ? 0
-                           : lead < 0xe0 ? 2
-                           : lead < 0xf0 ? 3
-                           : lead < 0xf5 ? 4
-                                         : 0;
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xc2 ? 0
+                                   : lead < 0xe0 ? 2
+                                   : lead < 0xf0 ? 3
+                                   : lead < 0xf5 ? 4
+                                                 : 0;
         if (length == 0 || i + length > text.size()) {
             return false;
         }
-        std::uint32_t code = length == 1 ? lead : lead & (0x7f >> length);
-        for (int k = 1; k < length; ++k) {
+        std::uint32_t code = length == 1 ? lead : lead & (0x7fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<std::uint8_t>(text[i + k]);
             if ((next & 0xc0) != 0x80) {
                 return false;

@@ -170,8 +170,8 @@ void FlushFolder(const std::string& path) {
 
 } // namespace
 
-FileWriteFailure::FileWriteFailure(Stage stage, int error)
-    : std::runtime_error(std::strerror(error)), stage(stage), error(error) {}
+FileWriteFailure::FileWriteFailure(Stage failedStage, int errorNumber)
+    : std::runtime_error(std::strerror(errorNumber)), stage(failedStage), error(errorNumber) {}
 
 AtomicFileWriter::AtomicFileWriter(const std::string& requestedPath) {
     if (requestedPath.empty() || requestedPath.back() == '/') {

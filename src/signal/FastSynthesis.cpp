@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace kelvaro {
@@ -105,9 +106,10 @@ SampleGenerator::Fallbacks SampleGenerator::Generate(std::int32_t first,
     kernel::Block block;
     for (std::size_t start = 0; start < out.size(); start += kernel::kBlock) {
         const std::size_t size = std::min(kernel::kBlock, out.size() - start);
-        const auto firstOfBlock = static_cast<std::int32_t>(first + start);
+        const auto firstOfBlock =
+            static_cast<std::int32_t>(static_cast<std::size_t>(first) + start);
         estimator_(constants_, firstOfBlock, block);
-        std::copy_n(block.samples, size, out.begin() + start);
+        std::copy_n(block.samples, size, out.begin() + static_cast<std::ptrdiff_t>(start));
         // Then the samples that the estimates left open, in order; an error leaves `written`
         // at the one that raised it.
         for (std::size_t i = block.allDecided ? size : NextOpen(block, 0, size); i < size;

@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <cfloat>
+#include <cstddef>
 #include <cstring>
 
 namespace kelvaro {
@@ -69,7 +70,7 @@ Float48::Float48(long double value) {
     }
     const std::uint64_t fraction = kept & kFractionMask;
     bytes_[0] = static_cast<std::uint8_t>(exponent);
-    for (int i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
         bytes_[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
     }
     if (negative) {
@@ -88,7 +89,7 @@ long double Float48::ToExtended() const {
         return 0.0L;
     }
     std::uint64_t fraction = 0;
-    for (int i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
         fraction |= std::uint64_t{bytes_[1 + i]} << (8 * i);
     }
     fraction &= kFractionMask;

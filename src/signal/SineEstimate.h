@@ -52,9 +52,11 @@ consteval double Factorial(int n) {
 // The Taylor coefficients (-1)^(n/2) / n! for n = kHighest, kHighest - 2, ..., kLowest, each
 // rounded once: n! up to 18! is exact in a double.
 template <int kHighest, int kLowest>
-consteval std::array<double, (kHighest - kLowest) / 2 + 1> TaylorCoefficients() {
-    std::array<double, (kHighest - kLowest) / 2 + 1> coefficients{};
-    for (int n = kHighest, i = 0; n >= kLowest; n -= 2, ++i) {
+consteval std::array<double, static_cast<std::size_t>((kHighest - kLowest) / 2 + 1)>
+TaylorCoefficients() {
+    std::array<double, static_cast<std::size_t>((kHighest - kLowest) / 2 + 1)> coefficients{};
+    std::size_t i = 0;
+    for (int n = kHighest; n >= kLowest; n -= 2, ++i) {
         coefficients[i] = ((n / 2) % 2 ? -1.0 : 1.0) / Factorial(n);
     }
     return coefficients;

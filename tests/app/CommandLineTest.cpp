@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -125,7 +126,7 @@ TEST_F(CommandLine, MoreThanOneArgumentShowsParameterErrorThenEndsWithoutTheClos
 
 TEST_F(CommandLine, PresetFillsTheSlotsAndTheProgramRunsOnWithItsInitialControls) {
     Memories memories;
-    for (int slot = 0; slot < 4; ++slot) {
+    for (std::size_t slot = 0; slot < 4; ++slot) {
         memories[slot] = {std::to_string(200 + slot), "5000", "7", "-12", 2, false};
     }
     const std::string preset =

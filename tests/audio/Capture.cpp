@@ -71,9 +71,9 @@ void PrivateServer::UseInThisProcess() const {
 MonitorCapture::MonitorCapture(fs::path file) : file_(std::move(file)) {
     const std::string out = file_.string();
     const std::string errors = file_.string() + ".log";
-    const char* const argv[] = {"/usr/bin/parec",    "--device=kvnull.monitor",
-                                "--format=s16le",    "--rate=44100",
-                                "--channels=1",      "--raw",
+    const char* const argv[] = {"/usr/bin/parec",     "--device=kvnull.monitor",
+                                "--format=s16le",     "--rate=44100",
+                                "--channels=1",       "--raw",
                                 "--latency-msec=100", nullptr};
     pid_ = ::fork();
     if (pid_ == 0) {

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                            2},
                       Case{"SweepOfThreeSecondsOnce", Block::Sweep, 1, std::nullopt, 1},
                       Case{"LoopCountZeroPlaysNothing", Block::Tone, 0, std::nullopt, 0}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
 TEST_F(Playback, AnIdPastTheListOrAFormatRefusedOpensNothing) {
     const std::int32_t pastTheEnd = static_cast<std::int32_t>(WaveOut::DeviceNames().size());

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -26,16 +27,22 @@ unsigned Threads() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Room for each sample of the request.
+std::vector<std::int16_t> SampleBuffer(const ToneRequest& request) {
+    return std::vector<std::int16_t>(static_cast<std::size_t>(request.SampleCount));
+}
+
 // The plain steps, sample by sample, spread over the machine's threads.
 std::vector<std::int16_t> PlainSamples(const ToneRequest& request) {
-    std::vector<std::int16_t> samples(request.SampleCount);
+    std::vector<std::int16_t> samples = SampleBuffer(request);
     const long double fullScale = request.LinearAmplitude.ToExtended() * kFullScale;
     const unsigned threads = Threads();
     std::vector<std::jthread> workers;
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
-            for (std::int32_t m = 1 + t; m <= request.SampleCount; m += threads) {
-                samples[m - 1] = RoundToSample(SampleValue(request, fullScale, m));
+            for (std::size_t m = 1 + t; m <= samples.size(); m += threads) {
+                samples[m - 1] =
+                    RoundToSample(SampleValue(request, fullScale, static_cast<std::int32_t>(m)));
             }
         });
     }
@@ -59,12 +66,12 @@ TEST_P(FastBuffers, EqualThePlainStepsSampleForSample) {
     const ToneRequest request = RequestOf(GetParam());
     SignalStream stream;
     SynthesizeTone(request, stream);
-    ASSERT_EQ(stream.Size(), 2u * request.SampleCount);
-
     const std::vector<std::int16_t> expected = PlainSamples(request);
+    ASSERT_EQ(stream.Size(), 2 * expected.size());
+
     const auto bytes = stream.Bytes();
     int differences = 0;
-    for (std::int32_t k = 0; k < request.SampleCount; ++k) {
+    for (std::size_t k = 0; k < expected.size(); ++k) {
         const auto actual = static_cast<std::int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
         if (actual != expected[k] && ++differences <= 5) {
             ADD_FAILURE() << "sample " << k + 1 << " is " << actual << ", expected " << expected[k];
@@ -75,7 +82,7 @@ TEST_P(FastBuffers, EqualThePlainStepsSampleForSample) {
     // Each instruction set's estimator on its own; the processor's own one made the stream.
     for (const kernel::BlockEstimator estimator : Estimators()) {
         const SampleGenerator generator(request, estimator);
-        std::vector<std::int16_t> samples(request.SampleCount);
+        std::vector<std::int16_t> samples = SampleBuffer(request);
         std::size_t written = 0;
         const auto fallbacks = generator.Generate(1, samples, written);
         EXPECT_EQ(written, samples.size());
@@ -101,7 +108,7 @@ TEST(FastSynthesis, SamplesOnAHalfTakeTheExtendedSteps) {
         const std::vector<std::int16_t> expected = PlainSamples(request);
         ASSERT_EQ(std::memcmp(stream.Bytes().data(), expected.data(), stream.Size()), 0) << wave;
 
-        std::vector<std::int16_t> samples(request.SampleCount);
+        std::vector<std::int16_t> samples = SampleBuffer(request);
         std::size_t written = 0;
         const std::size_t fallbacks = SampleGenerator(request).Generate(1, samples, written).whole;
         EXPECT_GT(fallbacks, 1000u) << wave;
@@ -131,7 +138,7 @@ TEST(FastSynthesis, RandomRequestsEqualThePlainSteps) {
         request.WaveIndex = wave(random);
         const std::vector<std::int16_t> expected = PlainSamples(request);
         for (const kernel::BlockEstimator estimator : Estimators()) {
-            std::vector<std::int16_t> samples(request.SampleCount);
+            std::vector<std::int16_t> samples = SampleBuffer(request);
             std::size_t written = 0;
             SampleGenerator(request, estimator).Generate(1, samples, written);
             ASSERT_EQ(samples, expected)
@@ -159,7 +166,8 @@ TEST(FastSynthesis, VeryLongSweepsAgreeAtTheirEnd) {
             SampleGenerator(request).Generate(first, samples, written);
             const long double fullScale = request.LinearAmplitude.ToExtended() * kFullScale;
             for (std::int32_t k = 0; k < 20000; ++k) {
-                ASSERT_EQ(samples[k], RoundToSample(SampleValue(request, fullScale, first + k)))
+                ASSERT_EQ(samples[static_cast<std::size_t>(k)],
+                          RoundToSample(SampleValue(request, fullScale, first + k)))
                     << count << " " << wave << " " << first + k;
             }
         }
@@ -206,7 +214,7 @@ constexpr BufferCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastBuffers, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Random phases across the range of the longest sweeps, and small ones near zero.
 std::vector<long double> Phases(std::size_t count) {

@@ -69,7 +69,8 @@ TEST(Float48, OverflowsAboveTheLargestMagnitude) {
     EXPECT_THROW(Float48{NAN}, InvalidOperationError);
     try {
         Float48{1e39L};
-    } catch (const Error& error) {
+        ADD_FAILURE() << "no error for 1e39";
+    } catch (const FloatOverflowError& error) {
         EXPECT_STREQ(error.what(), "Floating point overflow");
     }
 }

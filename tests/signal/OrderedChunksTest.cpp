@@ -87,10 +87,10 @@ private:
 
 TEST(FillInPlace, PutsEveryItemInItsPlace) {
     for (const unsigned threads : {1u, 2u, 7u, 32u}) {
-        for (const std::size_t count : {0, 1, 999, 1000, 123457}) {
+        for (const std::size_t count : {0u, 1u, 999u, 1000u, 123457u}) {
             // Chunks of 5000 take more than one round through the staging of a thread.
-            for (const std::size_t chunkSize : {1000, 5000}) {
-                for (const std::size_t offset : {0, 1}) {
+            for (const std::size_t chunkSize : {1000u, 5000u}) {
+                for (const std::size_t offset : {0u, 1u}) {
                     Output output(count, offset);
                     std::size_t done = 12345;
                     FillInPlace(output.Items(), chunkSize, threads, FillIndices, done);
@@ -108,8 +108,8 @@ TEST(FillInPlace, AnErrorLeavesExactlyTheItemsBeforeIt) {
     constexpr std::size_t kCount = 200000;
     for (const std::size_t failing : {std::size_t{0}, std::size_t{54321}, kCount - 1}) {
         for (const unsigned threads : {1u, 4u, 16u}) {
-            for (const std::size_t chunkSize : {1000, 5000}) {
-                for (const std::size_t offset : {0, 1}) {
+            for (const std::size_t chunkSize : {1000u, 5000u}) {
+                for (const std::size_t offset : {0u, 1u}) {
                     std::atomic<int> running{0};
                     const auto fill = [&](std::size_t first, std::span<std::int16_t> out,
                                           std::size_t& written) {

@@ -41,8 +41,8 @@ void StoreFloat48(mpfr_ptr x) {
     const long bits = static_cast<long>(mpz_sizeinbase(significand, 2));
     if (bits > 40) {
         const long dropped = bits - 40;
-        const bool roundUp = mpz_tstbit(significand, dropped - 1) != 0;
-        mpz_fdiv_q_2exp(significand, significand, dropped);
+        const bool roundUp = mpz_tstbit(significand, static_cast<mp_bitcnt_t>(dropped - 1)) != 0;
+        mpz_fdiv_q_2exp(significand, significand, static_cast<mp_bitcnt_t>(dropped));
         if (roundUp) {
             mpz_add_ui(significand, significand, 1);
         }

@@ -9,6 +9,7 @@
 #include "signal/Synthesis.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -41,7 +42,8 @@ TEST_P(ReferenceBuffers, EverySampleAgrees) {
 
     SignalStream stream;
     SynthesizeTone(request, stream);
-    ASSERT_EQ(stream.Size(), 2u * request.SampleCount);
+    const auto count = static_cast<std::size_t>(request.SampleCount);
+    ASSERT_EQ(stream.Size(), 2 * count);
 
     const reference::Case model{c.name,
                                 c.wave,
@@ -49,14 +51,14 @@ TEST_P(ReferenceBuffers, EverySampleAgrees) {
                                 request.StartFrequency,
                                 request.FrequencySpan,
                                 std::strtod(c.level, nullptr)};
-    std::vector<reference::Sample> expected(request.SampleCount);
+    std::vector<reference::Sample> expected(count);
     reference::Synthesize(model, expected.data(),
                           static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 
     const auto bytes = stream.Bytes();
     int nearHalves = 0;
     int faults = 0;
-    for (std::int32_t k = 0; k < request.SampleCount; ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         const auto actual = static_cast<std::int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
         if (actual == expected[k].rounded) {
             continue;
@@ -108,7 +110,7 @@ constexpr BufferCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReferenceBuffers, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace kelvaro

@@ -19,7 +19,8 @@ TEST(SignalStream, KeepsEveryByteInOrderAsItGrows) {
     SignalStream stream;
     std::vector<std::uint8_t> expected;
     for (int round = 0; round < 40; ++round) {
-        const std::vector<std::uint8_t> bytes(round * 37 % 101, static_cast<std::uint8_t>(round));
+        const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(round * 37 % 101),
+                                              static_cast<std::uint8_t>(round));
         stream.Write(bytes);
         expected.insert(expected.end(), bytes.begin(), bytes.end());
 
@@ -29,7 +30,7 @@ TEST(SignalStream, KeepsEveryByteInOrderAsItGrows) {
         expected.push_back(static_cast<std::uint8_t>(bits >> 8));
 
         // Only the committed part of the room is appended; the rest is written over next.
-        const std::size_t room = round * 53 % 211;
+        const auto room = static_cast<std::size_t>(round * 53 % 211);
         const std::span<std::uint8_t> prepared = stream.Prepare(room);
         ASSERT_EQ(prepared.size(), room);
         std::memset(prepared.data(), 0x80 + round, room);

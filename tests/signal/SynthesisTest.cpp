@@ -3,6 +3,7 @@
 #include "signal/Errors.h"
 
 #include <cmath>
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <span>
@@ -71,10 +72,10 @@ TEST(Synthesis, ConstantSineAtMinusSixDecibels) {
 
 TEST(Synthesis, ConstantSquareHoldsOnlyFullScale) {
     const auto s = Samples(Tone("1000", "0", kSquare));
-    for (int m = 1; m <= 22; ++m) {
+    for (std::size_t m = 1; m <= 22; ++m) {
         EXPECT_EQ(s[m], 32767) << m;
     }
-    for (int m = 23; m <= 44; ++m) {
+    for (std::size_t m = 23; m <= 44; ++m) {
         EXPECT_EQ(s[m], -32767) << m;
     }
     EXPECT_EQ(s[45], 32767);
@@ -139,7 +140,7 @@ double FrequencyNear(const std::vector<int>& s, std::size_t m, std::size_t windo
     for (std::size_t i = m - window; i < m; ++i) {
         crossings += (s[i] >= 0) != (s[i + 1] >= 0);
     }
-    return crossings / 2.0 * 44100.0 / window;
+    return crossings / 2.0 * 44100.0 / static_cast<double>(window);
 }
 
 TEST(Synthesis, EveryWaveformSweepsFromTheStartToTheEndFrequency) {
@@ -189,15 +190,32 @@ TEST(Synthesis, RoundingSendsHalvesToEven) {
     EXPECT_EQ(RoundToSample(-1e30L), -32767);
 }
 
+// The room for the whole signal is made before its first sample is written: the stream's buffer
+// is already the final one when the first piece is told, and does not move while the pieces fill
+// it, whether one thread computes them or several. The stream starts with a byte and no room to
+// spare, so that any growth on the way would move its buffer.
 TEST(Synthesis, ReservesTheWholeBufferFirst) {
-    ToneRequest request;
-    request.SampleCount = 1000;
-    request.StartFrequency = 1000;
-    request.WaveIndex = kSine;
-    request.LinearAmplitude = Float48(1.0L);
-    SignalStream stream;
-    SynthesizeTone(request, stream);
-    EXPECT_EQ(stream.Size(), 2000u);
+    for (const std::int32_t count : {60000, 300000}) {
+        ToneRequest request;
+        request.SampleCount = count;
+        request.StartFrequency = 1000;
+        request.WaveIndex = kSine;
+        request.LinearAmplitude = Float48(1.0L);
+        SignalStream stream;
+        stream.Write(std::vector<std::uint8_t>{0x5A});
+        std::mutex mutex;
+        std::vector<const std::uint8_t*> buffers; // the stream's bytes as each piece is told
+        SynthesizeTone(request, stream, [&](std::size_t, std::span<const std::uint8_t>) {
+            const std::lock_guard lock(mutex);
+            buffers.push_back(stream.Bytes().data());
+        });
+        ASSERT_EQ(stream.Size(), 1 + 2 * static_cast<std::size_t>(count));
+        EXPECT_EQ(stream.Bytes()[0], 0x5A);
+        ASSERT_GE(buffers.size(), 2u) << count;
+        for (const std::uint8_t* buffer : buffers) {
+            EXPECT_EQ(buffer, stream.Bytes().data()) << count;
+        }
+    }
 }
 
 TEST(Synthesis, ABufferThatCannotBeHadRaisesTheStreamError) {
@@ -220,7 +238,7 @@ TEST(Synthesis, SamplesFollowWhatTheStreamHolds) {
     for (const ToneSettings& settings :
          {Tone("1000", "-3", kSine), Sweep("3", "100", "10000", kTriangle)}) {
         const SignalStream alone = Render(settings);
-        for (const std::size_t held : {1, 2, 3}) {
+        for (const std::size_t held : {1u, 2u, 3u}) {
             SignalStream stream;
             const std::vector<std::uint8_t> before(held, 0x5A);
             stream.Write(before);
@@ -228,7 +246,7 @@ TEST(Synthesis, SamplesFollowWhatTheStreamHolds) {
             ASSERT_EQ(stream.Size(), held + alone.Size());
             EXPECT_TRUE(std::equal(before.begin(), before.end(), stream.Bytes().begin()));
             EXPECT_TRUE(std::equal(alone.Bytes().begin(), alone.Bytes().end(),
-                                   stream.Bytes().begin() + held))
+                                   stream.Bytes().begin() + static_cast<std::ptrdiff_t>(held)))
                 << held;
         }
     }
@@ -247,7 +265,8 @@ TEST(Synthesis, TellsOfEverySampleOnceAndStopsOnAnErrorOfTheListener) {
         SynthesizeTone(ReadToneRequest(settings), stream,
                        [&](std::size_t first, std::span<const std::uint8_t> piece) {
                            const std::lock_guard lock(mutex);
-                           std::copy(piece.begin(), piece.end(), bytes.begin() + 2 * first);
+                           std::copy(piece.begin(), piece.end(),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(2 * first));
                            for (std::size_t i = 0; i < piece.size() / 2; ++i) {
                                ++told[first + i];
                            }

@@ -105,7 +105,7 @@ TEST_F(MemoryTest, EachStoreCommandFillsOnlyItsSlotAndEachRecallCommandShowsIt) 
         // Stored once from the pop-up menu, once by Shift+F1 to F4, which must win.
         Set(valuesOf(row.slot, 0));
         row.popupStore->trigger();
-        EXPECT_EQ(window->Memories[row.slot - 1].StartFreqText,
+        EXPECT_EQ(window->Memories[static_cast<std::size_t>(row.slot - 1)].StartFreqText,
                   valuesOf(row.slot, 0).start.toStdString());
         Set(valuesOf(row.slot, 1));
         QTest::keyClick(window, row.key, Qt::ShiftModifier);
@@ -138,7 +138,7 @@ TEST_F(MemoryTest, OddTextsSurviveStoreSaveLoadAndRecallByteForByte) {
     // Each slot through the controls and back into an emptied slot.
     const Memories loaded = window->Memories;
     Memories through;
-    for (int slot = 1; slot <= 4; ++slot) {
+    for (std::size_t slot = 1; slot <= 4; ++slot) {
         window->Memories = loaded;
         QTest::keyClick(window, Qt::Key(Qt::Key_F1 + slot - 1));
         window->Memories = {};

@@ -211,7 +211,7 @@ TEST_F(ScriptTest, RunsEndWithTheirMessages) {
         SCOPED_TRACE(row.script);
         window->Loop->setChecked(row.loop);
         ScriptPopup->Label1->clear();
-        const qsizetype boxesBefore = answerer.Boxes().size();
+        const auto boxesBefore = static_cast<qsizetype>(answerer.Boxes().size());
         RunWatcher watcher(nullptr);
         Run(row.script);
         EXPECT_FALSE(watcher.GaveUp());
