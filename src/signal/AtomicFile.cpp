@@ -36,19 +36,19 @@ public:
         if (path.size() >= PATH_MAX) {
             return -1;
         }
-        for (int i = 0; i < kSlots; ++i) {
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
             int free = kFree;
             if (slots_[i].state.compare_exchange_strong(free, kFilling)) {
                 std::memcpy(slots_[i].path, path.c_str(), path.size() + 1);
                 slots_[i].state.store(kReady);
-                return i;
+                return static_cast<int>(i);
             }
         }
         return -1;
     }
     void Forget(int slot) noexcept {
         if (slot >= 0) {
-            slots_[slot].state.store(kFree);
+            slots_[static_cast<std::size_t>(slot)].state.store(kFree);
         }
     }
     void RemoveAll() noexcept {

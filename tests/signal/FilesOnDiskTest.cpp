@@ -171,7 +171,7 @@ TEST_F(FilesOnDisk, EveryNameTheSystemAcceptsCanBeWritten) {
             const fs::path pcm = folder / (std::string(length - 4, 'p') + ".pcm");
             const fs::path preset = folder / (std::string(length - 4, 'k') + ".kvr");
             for (int pass = 0; pass < 2; ++pass) {
-                SavePcmFile(pcm.string(), Stream(1000 + pass));
+                SavePcmFile(pcm.string(), Stream(1000 + static_cast<std::size_t>(pass)));
                 SavePresetFile(preset.string(), Slots());
             }
             EXPECT_EQ(Read(pcm), Text(Stream(1001))) << root << " " << length;

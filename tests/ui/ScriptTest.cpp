@@ -236,7 +236,7 @@ TEST_F(ScriptTest, WordsThatAreNoNumbersAreNamedInFullWhateverBytesTheyHold) {
     };
     for (const auto& [script, message] : rows) {
         SCOPED_TRACE(QByteArray::fromStdString(script).toHex().toStdString());
-        const qsizetype boxesBefore = answerer.Boxes().size();
+        const auto boxesBefore = static_cast<qsizetype>(answerer.Boxes().size());
         Run(QByteArray::fromStdString(script));
         EXPECT_EQ(BoxTexts().mid(boxesBefore), QStringList{message});
         ExpectRestored(true);
