@@ -92,8 +92,9 @@ TEST_F(ExportTest, FileThatCannotBeCreatedIsShownAndAnOldFileStaysAsItWas) {
     EXPECT_EQ(window->SignalStream, nullptr);
 }
 
-// Runs in a child process whose files may not grow past 64 KiB: the disk is full for it.
-TEST_F(ExportTest, DISABLED_IntoAFullDisk) {
+// Not a case of its own: the body of ExportFullDisk's child process, whose files may not grow
+// past 64 KiB, so that the disk is full for it. Disabled so that only that case runs it.
+TEST_F(ExportTest, DISABLED_ChildBodyOfTheFullDiskCase) {
     const rlimit limit{65536, 65536};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -115,7 +116,7 @@ TEST(ExportFullDisk, ShowsAStreamWriteErrorAndLeavesTheOldFile) {
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=ExportTest.DISABLED_IntoAFullDisk")});
+                 QStringLiteral("--gtest_filter=ExportTest.DISABLED_ChildBodyOfTheFullDiskCase")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
