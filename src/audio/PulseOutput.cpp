@@ -39,23 +39,23 @@ constexpr const char* kDeviceGone = "the device is no longer available";
 constexpr const char* kStalled = "the device stopped playing";
 
 pa_sample_spec SampleSpecOf(const WaveFormat& format) {
-    pa_sample_spec spec{};
-    spec.format = format.bitsPerSample == 8    ? PA_SAMPLE_U8
-                  : format.bitsPerSample == 16 ? PA_SAMPLE_S16LE
-                                               : PA_SAMPLE_S32LE;
-    spec.rate = format.samplesPerSecond;
-    spec.channels = static_cast<std::uint8_t>(format.channels);
-    return spec;
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = format.bitsPerSample == 8    ? PA_SAMPLE_U8
+                        : format.bitsPerSample == 16 ? PA_SAMPLE_S16LE
+                                                     : PA_SAMPLE_S32LE;
+    sampleSpec.rate = format.samplesPerSecond;
+    sampleSpec.channels = static_cast<std::uint8_t>(format.channels);
+    return sampleSpec;
 }
 
 // One playback stream on one sink. All of it runs under the main loop's lock.
 class WarmStream {
 public:
-    WarmStream(PulseConnection::Lock& lock, const Device& device, const pa_sample_spec& spec)
-        : key_(device.key), spec_(spec) {
+    WarmStream(PulseConnection::Lock& lock, const Device& device, const pa_sample_spec& sampleSpec)
+        : key_(device.key), spec_(sampleSpec) {
         PulseConnection& connection = PulseConnection::Instance();
         pa_context* context = connection.Connect(lock);
-        if (!pa_channels_valid(spec.channels)) {
+        if (!pa_channels_valid(sampleSpec.channels)) {
             throw BackendError("the device refuses the format");
         }
         stream_ = pa_stream_new(context, "Tone", &spec_, nullptr);
@@ -97,8 +97,8 @@ public:
     WarmStream(const WarmStream&) = delete;
     WarmStream& operator=(const WarmStream&) = delete;
 
-    bool Serves(const Device& device, const pa_sample_spec& spec) const {
-        return alive_ && key_ == device.key && pa_sample_spec_equal(&spec_, &spec);
+    bool Serves(const Device& device, const pa_sample_spec& sampleSpec) const {
+        return alive_ && key_ == device.key && pa_sample_spec_equal(&spec_, &sampleSpec);
     }
     bool Alive() const { return alive_; }
     pa_context* Context() const { return pa_stream_get_context(stream_); }
@@ -317,18 +317,18 @@ public:
     }
 
     WarmStream& Take(PulseConnection::Lock& lock, const Device& device,
-                     const pa_sample_spec& spec) {
+                     const pa_sample_spec& sampleSpec) {
         connection_.Connect(lock);
         std::erase_if(streams_,
                       [](const Entry& entry) { return !entry.open && !entry.stream->Alive(); });
         for (Entry& entry : streams_) {
-            if (!entry.open && entry.stream->Serves(device, spec)) {
+            if (!entry.open && entry.stream->Serves(device, sampleSpec)) {
                 entry.open = true;
                 Linger(*entry.stream, PA_USEC_INVALID);
                 return *entry.stream;
             }
         }
-        auto stream = std::make_unique<WarmStream>(lock, device, spec);
+        auto stream = std::make_unique<WarmStream>(lock, device, sampleSpec);
         stream->linger =
             pa_context_rttime_new(connection_.Connect(lock), PA_USEC_INVALID, LingerOver, this);
         streams_.push_back(Entry{std::move(stream), true});

@@ -31,6 +31,29 @@ std::vector<std::uint8_t> Tone() {
     return {stream.Bytes().begin(), stream.Bytes().end()};
 }
 
+// A tone on the default device from its Write until the end of its scope, stopped as the window
+// stops it.
+struct PlayingTone {
+    PlayingTone(std::vector<std::uint8_t> samples, std::uint32_t loops)
+        : block(std::move(samples)) {
+        FillHeader(header, block, loops);
+        device.Open(DeviceId{}, WaveFormat{});
+        device.Prepare(header);
+        device.Write(header);
+    }
+    ~PlayingTone() {
+        device.Reset();
+        device.Unprepare(header);
+        device.Close();
+    }
+    PlayingTone(const PlayingTone&) = delete;
+    PlayingTone& operator=(const PlayingTone&) = delete;
+
+    std::vector<std::uint8_t> block;
+    WaveHeader header;
+    WaveOut device;
+};
+
 class ServerFault : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server->Start()); }
@@ -40,17 +63,11 @@ protected:
     void PlayAndHear(std::uint32_t loops) {
         const std::vector<std::uint8_t> tone = Tone();
         MonitorCapture capture(folder / "capture.raw");
-        WaveHeader header;
-        FillHeader(header, tone, loops);
-        WaveOut device;
-        device.Open(DeviceId{}, WaveFormat{});
-        device.Prepare(header);
-        device.Write(header);
-        EXPECT_TRUE(WaitDone(header, 1000 * static_cast<int>(loops) + 3000));
-        device.Reset();
-        device.Unprepare(header);
-        EXPECT_EQ(device.Failure(), "");
-        device.Close();
+        {
+            PlayingTone playing(tone, loops);
+            EXPECT_TRUE(WaitDone(playing.header, 1000 * static_cast<int>(loops) + 3000));
+            EXPECT_EQ(playing.device.Failure(), "");
+        }
         EXPECT_TRUE(HoldsRepeats(capture.Finish(), SamplesOf(tone), loops));
     }
 };
@@ -61,21 +78,13 @@ TEST_F(ServerFault, AServerThatStopsUnderAToneEndsItWithTheReason) {
         if (loops != kLoopForever) {
             ASSERT_TRUE(server->Start());
         }
-        WaveHeader header;
-        FillHeader(header, tone, loops);
-        WaveOut device;
-        device.Open(DeviceId{}, WaveFormat{});
-        device.Prepare(header);
-        device.Write(header);
+        PlayingTone playing(tone, loops);
         std::this_thread::sleep_for(500ms);
-        EXPECT_FALSE(header.IsDone());
+        EXPECT_FALSE(playing.header.IsDone());
         server->Stop();
-        EXPECT_TRUE(WaitDone(header, 2000)) << loops;
-        EXPECT_EQ(device.Failure(), "the sound server stopped") << loops;
-        EXPECT_EQ(device.DeviceName(), "Null Output");
-        device.Reset();
-        device.Unprepare(header);
-        device.Close();
+        EXPECT_TRUE(WaitDone(playing.header, 2000)) << loops;
+        EXPECT_EQ(playing.device.Failure(), "the sound server stopped") << loops;
+        EXPECT_EQ(playing.device.DeviceName(), "Null Output");
     }
 }
 
@@ -88,21 +97,12 @@ TEST_F(ServerFault, ADeviceThatGoesAwayUnderALoopedToneEndsIt) {
                                           : " PIPEWIRE_RUNTIME_DIR=$XDG_RUNTIME_DIR pw-cli "
                                             "destroy kvnull") +
                                    " >/dev/null 2>&1";
-    const std::vector<std::uint8_t> tone = Tone();
-    WaveHeader header;
-    FillHeader(header, tone, kLoopForever);
-    WaveOut device;
-    device.Open(DeviceId{}, WaveFormat{});
-    device.Prepare(header);
-    device.Write(header);
+    PlayingTone playing(Tone(), kLoopForever);
     std::this_thread::sleep_for(500ms);
     ASSERT_EQ(std::system(removeSink.c_str()), 0);
-    EXPECT_TRUE(WaitDone(header, 3000));
-    EXPECT_EQ(device.Failure(),
+    EXPECT_TRUE(WaitDone(playing.header, 3000));
+    EXPECT_EQ(playing.device.Failure(),
               pulse ? "the device is no longer available" : "the device stopped playing");
-    device.Reset();
-    device.Unprepare(header);
-    device.Close();
 }
 
 TEST_F(ServerFault, TheNextOpenAfterTheServerIsBackPlays) {
