@@ -9,6 +9,8 @@ namespace {
 
 constexpr const char* kUnreachable = "the sound server cannot be reached";
 constexpr const char* kStopped = "the sound server stopped";
+// How long the server may take to answer a connection, a question or a new stream.
+constexpr pa_usec_t kAnswerUsec = 5 * PA_USEC_PER_SEC;
 
 // Collects the sink list and the default sink's name while the server answers.
 struct SinkQuery {
@@ -104,7 +106,9 @@ pa_context* PulseConnection::Connect(Lock& lock) {
     pa_proplist_free(properties);
     pa_context_set_state_callback(context_, StateChanged, this);
     // Never start a server of our own: the desktop's is the one to play on.
+    const char* reason = kUnreachable;
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        const Deadline deadline(*this);
         for (;;) {
             const pa_context_state_t state = pa_context_get_state(context_);
             if (state == PA_CONTEXT_READY) {
@@ -114,11 +118,15 @@ pa_context* PulseConnection::Connect(Lock& lock) {
             if (!PA_CONTEXT_IS_GOOD(state)) {
                 break;
             }
+            if (deadline.Expired()) {
+                reason = PulseConnection::kNoAnswer;
+                break;
+            }
             Wait(lock);
         }
     }
     Drop();
-    throw BackendError(kUnreachable);
+    throw BackendError(reason);
 }
 
 DeviceList PulseConnection::Sinks(Lock& lock) {
@@ -138,6 +146,28 @@ void PulseConnection::Wait(Lock&) {
     pa_threaded_mainloop_wait(loop_);
 }
 
+PulseConnection::Deadline::Deadline(PulseConnection& connection)
+    : connection_(connection),
+      event_(pa_threaded_mainloop_get_api(connection.loop_)
+                 ->time_new(pa_threaded_mainloop_get_api(connection.loop_), nullptr, Due, this)) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection.loop_);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, kAnswerUsec);
+    api->time_restart(event_, &when);
+}
+
+PulseConnection::Deadline::~Deadline() {
+    pa_threaded_mainloop_get_api(connection_.loop_)->time_free(event_);
+}
+
+void PulseConnection::Deadline::Due(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                    void* self) {
+    auto* deadline = static_cast<Deadline*>(self);
+    deadline->expired_ = true;
+    deadline->connection_.Signal();
+}
+
 void PulseConnection::Signal() {
     pa_threaded_mainloop_signal(loop_, 0);
 }
@@ -146,7 +176,13 @@ void PulseConnection::Await(Lock& lock, pa_operation* op) {
     if (!op) {
         throw BackendError(context_ ? PulseError(context_) : kStopped);
     }
+    const Deadline deadline(*this);
     while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+        if (deadline.Expired()) {
+            pa_operation_cancel(op);
+            pa_operation_unref(op);
+            throw BackendError(PulseConnection::kNoAnswer);
+        }
         Wait(lock);
     }
     const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;

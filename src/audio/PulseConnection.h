@@ -19,6 +19,8 @@ namespace kelvaro::audio {
 
 class PulseConnection {
 public:
+    static constexpr const char* kNoAnswer = "the sound server does not answer";
+
     // The process's connection; its main loop runs until the process ends.
     static PulseConnection& Instance();
     ~PulseConnection();
@@ -45,6 +47,24 @@ public:
 
     // Waits, with the lock, until the loop signals (a callback called Signal); not on the loop.
     void Wait(Lock& lock);
+
+    // A limit on a wait for the server: Expired() once kAnswerUsec have passed, and the waiting
+    // thread is woken then. A server that accepts a connection and never answers must not
+    // hang the caller. Needs the lock for its whole life.
+    class Deadline {
+    public:
+        explicit Deadline(PulseConnection& connection);
+        ~Deadline();
+        Deadline(const Deadline&) = delete;
+        Deadline& operator=(const Deadline&) = delete;
+        bool Expired() const { return expired_; }
+
+    private:
+        static void Due(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+        PulseConnection& connection_;
+        pa_time_event* event_;
+        bool expired_ = false;
+    };
     void Signal();
     // Waits until `op` is done, then releases it. Raises BackendError when the connection is
     // lost meanwhile.

@@ -77,13 +77,15 @@ public:
             Release();
             throw BackendError(reason);
         }
+        const PulseConnection::Deadline deadline(connection);
         for (;;) {
             const pa_stream_state_t state = pa_stream_get_state(stream_);
             if (state == PA_STREAM_READY) {
                 break;
             }
-            if (!PA_STREAM_IS_GOOD(state)) {
-                const std::string reason = PulseError(context);
+            if (!PA_STREAM_IS_GOOD(state) || deadline.Expired()) {
+                const std::string reason =
+                    PA_STREAM_IS_GOOD(state) ? PulseConnection::kNoAnswer : PulseError(context);
                 Release();
                 throw BackendError(reason);
             }

@@ -9,10 +9,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -103,6 +106,29 @@ TEST_F(ServerFault, ADeviceThatGoesAwayUnderALoopedToneEndsIt) {
     EXPECT_TRUE(WaitDone(playing.header, 3000));
     EXPECT_EQ(playing.device.Failure(),
               pulse ? "the device is no longer available" : "the device stopped playing");
+}
+
+// A server that takes the connection and then never answers fails the Open; it does not hang it.
+TEST_F(ServerFault, AServerThatNeverAnswersFailsTheOpen) {
+    server->Stop();
+    const fs::path socketPath = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "pulse" / "native";
+    fs::create_directories(socketPath.parent_path());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    WaveOut device;
+    try {
+        device.Open(DeviceId{}, WaveFormat{});
+        ADD_FAILURE() << "opened on a server that does not answer";
+    } catch (const SoundDeviceError& error) {
+        EXPECT_STREQ(error.what(), "Cannot open the sound device \"default device\": the sound "
+                                   "server does not answer");
+    }
+    ::close(listener);
+    fs::remove_all(socketPath.parent_path());
 }
 
 TEST_F(ServerFault, TheNextOpenAfterTheServerIsBackPlays) {
