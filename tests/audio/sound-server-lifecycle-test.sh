@@ -13,10 +13,20 @@ work=$(mktemp -d)
 dir=$work/server
 bus_pid=
 desktop_pid=
+# The desktop's server and bus are gone before their folder is removed: a process that ends
+# still writes there (PulseAudio removes its runtime files).
 cleanup() {
     "$script" stop "$dir" || true
-    [ -n "$desktop_pid" ] && kill "$desktop_pid" 2>/dev/null
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+    if [ -n "$desktop_pid" ]; then
+        kill "$desktop_pid" 2>/dev/null || true
+        wait "$desktop_pid" 2>/dev/null || true
+    fi
+    if [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null; then
+        for _ in $(seq 50); do
+            [ -d "/proc/$bus_pid" ] || break
+            sleep 0.1
+        done
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
