@@ -104,8 +104,11 @@ TEST_P(PlaybackCase, TheDeviceGivesExactlyTheBlockPassAfterPass) {
         const auto playing =
             std::chrono::milliseconds(block->size() * c.passes.value_or(0) * 1000 / 88200);
         ASSERT_TRUE(WaitDone(header, static_cast<int>(playing.count()) + 3000));
-        // Done means heard to the end: it never comes before the sound's own length.
-        EXPECT_GE(Clock::now() - written, playing);
+        // Done means heard to the end: it never comes before the sound's own length, less the one
+        // processing cycle by which a null sink renders ahead of the clock (PipeWire's longest
+        // is 1024 samples, 23 ms). A done at the hand-over of the last byte comes a whole queue
+        // early, and the exact capture below fails when the Reset after it cuts the sound short.
+        EXPECT_GE(Clock::now() - written, playing - 25ms);
         device.Reset();
     }
     // Once Reset has returned the block is the caller's again.
