@@ -2,6 +2,7 @@
 // one): special files, the longest names, links, killed writes and folders the user may not
 // write.
 
+#include "FileTesting.h"
 #include "signal/Errors.h"
 #include "signal/PcmFile.h"
 #include "signal/PresetFile.h"
@@ -77,15 +78,7 @@ protected:
         return names;
     }
 
-    static SignalStream Stream(std::size_t bytes) {
-        SignalStream stream;
-        std::vector<std::uint8_t> data(bytes);
-        for (std::size_t i = 0; i < bytes; ++i) {
-            data[i] = static_cast<std::uint8_t>(i * 7);
-        }
-        stream.Write(data);
-        return stream;
-    }
+    static SignalStream Stream(std::size_t bytes) { return file_testing::PatternStream(bytes); }
 
     static std::string Text(const SignalStream& stream) {
         return {stream.Bytes().begin(), stream.Bytes().end()};
@@ -93,12 +86,7 @@ protected:
 
     template <typename Failure>
     static std::string MessageOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const Failure& error) {
-            return error.what();
-        }
-        return "(no error)";
+        return file_testing::MessageOf<Failure>(action);
     }
 
     static Memories Slots() {

@@ -1,5 +1,6 @@
 #include "signal/PcmFile.h"
 
+#include "FileTesting.h"
 #include "signal/Errors.h"
 
 #include <csignal>
@@ -56,15 +57,7 @@ protected:
         EXPECT_EQ(found, names);
     }
 
-    static SignalStream Stream(std::size_t bytes) {
-        SignalStream stream;
-        std::vector<std::uint8_t> data(bytes);
-        for (std::size_t i = 0; i < bytes; ++i) {
-            data[i] = static_cast<std::uint8_t>(i * 7);
-        }
-        stream.Write(data);
-        return stream;
-    }
+    static SignalStream Stream(std::size_t bytes) { return file_testing::PatternStream(bytes); }
 
     fs::path folder_;
 };

@@ -1,5 +1,6 @@
 // The text files of the program: the reading rules, the preset file and the script line.
 
+#include "FileTesting.h"
 #include "signal/Errors.h"
 #include "signal/PresetFile.h"
 #include "signal/ScriptLine.h"
@@ -106,12 +107,7 @@ protected:
     void TearDown() override { fs::remove_all(folder_); }
 
     static std::string MessageOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const InOutError& error) {
-            return error.what();
-        }
-        return "(no error)";
+        return file_testing::MessageOf<InOutError>(action);
     }
 
     fs::path folder_;
