@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,27 +138,41 @@ bool NoUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// A new file with a short hidden name in `folder`, or -1 with errno set; its path goes to
-// `created` and its slot among the pending names to `slot`. The name is kept before the file is
-// made, so that no signal finds a file whose name is not known yet.
-int CreateNamed(const std::string& folder, mode_t mode, std::string& created, int& slot) {
+// A short hidden name in `folder` that `make` could make a file at: tried until `make` (which
+// returns 0, or the error number) succeeds or fails for another reason than an existing name.
+// The name is kept among the pending names before `make` runs, so that no signal finds a file
+// whose name is not known yet; on success it stays kept in `slot`. Returns 0 or the last error.
+int MakeUnderHiddenName(const std::string& folder, std::string& name, int& slot,
+                        const std::function<int(const std::string&)>& make) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = TemporaryNameIn(folder);
-        slot = pendingNames.Remember(candidate);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            created = candidate;
-            return fd;
+        name = TemporaryNameIn(folder);
+        slot = pendingNames.Remember(name);
+        const int error = make(name);
+        if (error == 0) {
+            return 0;
         }
-        const int error = errno;
         pendingNames.Forget(std::exchange(slot, -1));
         if (error != EEXIST) {
-            errno = error;
-            return -1;
+            return error;
         }
     }
-    errno = EEXIST;
-    return -1;
+    return EEXIST;
+}
+
+// A new file with a short hidden name in `folder`, or -1 with errno set; its path goes to
+// `created` and its slot among the pending names to `slot`.
+int CreateNamed(const std::string& folder, mode_t mode, std::string& created, int& slot) {
+    int fd = -1;
+    const int error = MakeUnderHiddenName(folder, created, slot, [&](const std::string& name) {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        return fd < 0 ? errno : 0;
+    });
+    if (error != 0) {
+        created.clear();
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 void FlushFolder(const std::string& path) {
@@ -312,29 +327,27 @@ void AtomicFileWriter::LinkUnnamed() {
     }
     // ... and an existing one is replaced by a rename from a short name, kept for as short a
     // time as the two calls take.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = TemporaryNameIn(FolderOf(target_));
-        const int slot = pendingNames.Remember(name);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            const int error = errno;
-            pendingNames.Forget(slot);
-            if (error == EEXIST) {
-                continue;
-            }
-            throw FileWriteFailure(Stage::Create, error);
-        }
-        const bool renamed = ::rename(name.c_str(), target_.c_str()) == 0;
-        const int error = errno;
-        if (!renamed) {
-            ::unlink(name.c_str());
-        }
-        pendingNames.Forget(slot);
-        if (!renamed) {
-            throw FileWriteFailure(Stage::Create, error);
-        }
-        return;
+    std::string name;
+    int slot = -1;
+    const int linked =
+        MakeUnderHiddenName(FolderOf(target_), name, slot, [&](const std::string& candidate) {
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(),
+                            AT_SYMLINK_FOLLOW) == 0
+                       ? 0
+                       : errno;
+        });
+    if (linked != 0) {
+        throw FileWriteFailure(Stage::Create, linked);
     }
-    throw FileWriteFailure(Stage::Create, EEXIST);
+    const bool renamed = ::rename(name.c_str(), target_.c_str()) == 0;
+    const int error = errno;
+    if (!renamed) {
+        ::unlink(name.c_str());
+    }
+    pendingNames.Forget(slot);
+    if (!renamed) {
+        throw FileWriteFailure(Stage::Create, error);
+    }
 }
 
 void WriteFileAtomically(const std::string& path,
