@@ -119,7 +119,7 @@ public:
         // samples.
         Unref(pa_stream_flush(stream_, nullptr, nullptr));
         Feed(std::max(queueBytes_, pa_stream_writable_size(stream_)), PA_SEEK_RELATIVE_ON_READ);
-        Unref(pa_stream_update_timing_info(stream_, TimingUpdated, this));
+        AskPosition();
         block_->lastProgress = pa_rtclock_now();
         if (!block_->reader.AtEnd()) {
             PollPosition(kProgressPollUsec);
@@ -190,8 +190,24 @@ private:
                                 void* userdata) {
         auto* self = static_cast<WarmStream*>(userdata);
         if (self->block_ && self->alive_) {
-            Unref(pa_stream_update_timing_info(self->stream_, TimingUpdated, self));
+            self->AskPosition();
             self->PollPosition(self->block_->reader.AtEnd() ? kEndPollUsec : kProgressPollUsec);
+        }
+    }
+
+    // Asks the server for the play position. The query is kept until its answer came, so that a
+    // stream released before then cancels it: the answer must not reach a freed stream (a
+    // disconnect leaves the stream's queries running until the server confirms it).
+    void AskPosition() {
+        std::erase_if(positionQueries_, [](pa_operation* query) {
+            if (pa_operation_get_state(query) == PA_OPERATION_RUNNING) {
+                return false;
+            }
+            pa_operation_unref(query);
+            return true;
+        });
+        if (pa_operation* query = pa_stream_update_timing_info(stream_, TimingUpdated, this)) {
+            positionQueries_.push_back(query);
         }
     }
 
@@ -285,6 +301,11 @@ private:
             }
         }
         positionPoll_ = linger = nullptr;
+        for (pa_operation* query : positionQueries_) {
+            pa_operation_cancel(query);
+            pa_operation_unref(query);
+        }
+        positionQueries_.clear();
         if (stream_) {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -301,6 +322,7 @@ private:
     bool alive_ = true;
     std::size_t queueBytes_ = 0;
     pa_time_event* positionPoll_ = nullptr;
+    std::vector<pa_operation*> positionQueries_;
     std::optional<Block> block_;
     std::string failure_;
 };

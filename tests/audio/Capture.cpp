@@ -58,6 +58,15 @@ bool PrivateServer::Stop() {
     return std::system(line.c_str()) == 0;
 }
 
+void PrivateServer::Freeze(bool frozen) const {
+    std::ifstream pids(folder_ / "pids");
+    pid_t pid = 0;
+    std::string name;
+    while (pids >> pid >> name) {
+        ::kill(pid, frozen ? SIGSTOP : SIGCONT);
+    }
+}
+
 std::vector<std::string> PrivateServer::Environment() const {
     return {"XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
             "HOME=" + (folder_ / "home").string()};

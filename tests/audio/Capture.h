@@ -27,6 +27,9 @@ public:
     // True when the server runs, or when it has stopped.
     bool Start();
     bool Stop();
+    // Stops every process of the server where it stands (SIGSTOP), or lets them go on (SIGCONT):
+    // a server that owes its clients answers for a while.
+    void Freeze(bool frozen) const;
     // The settings that point a client at it: XDG_RUNTIME_DIR=... and HOME=...
     std::vector<std::string> Environment() const;
     // Points this process's clients at it.

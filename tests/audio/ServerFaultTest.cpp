@@ -154,6 +154,29 @@ TEST_F(ServerFault, TheNextOpenAfterTheServerIsBackPlays) {
     PlayAndHear(2);
 }
 
+// A stream that goes (at the end of its linger, or when the program exits) while its questions
+// to the server are unanswered must never be called back with their answers.
+TEST_F(ServerFault, AnswersThatComeAfterAStreamWentAreDropped) {
+    const std::vector<std::uint8_t> tone = Tone();
+    {
+        WaveHeader header;
+        FillHeader(header, tone, kLoopForever);
+        WaveOut device;
+        device.Open(DeviceId{}, WaveFormat{});
+        device.Prepare(header);
+        server->Freeze(true);
+        device.Write(header);
+        std::this_thread::sleep_for(300ms); // the play position is asked for again meanwhile
+        device.Reset();
+        device.Unprepare(header);
+        device.Close();
+    }
+    std::this_thread::sleep_for(3500ms); // past the closed stream's linger
+    server->Freeze(false);
+    std::this_thread::sleep_for(300ms);
+    PlayAndHear(1);
+}
+
 } // namespace
 } // namespace kelvaro::audio::testing
 
