@@ -335,8 +335,10 @@ public:
         return pool;
     }
 
+    // At exit; the connection outlives the pool, so its loss must no longer reach it.
     ~StreamPool() {
         PulseConnection::Lock lock(connection_);
+        connection_.OnLoss(nullptr);
         streams_.clear();
     }
 
