@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "CommandLineStep.h"
 #include "Startup.h"
-#include "toolkit/Layout.h"
+#include "ui/toolkit/Layout.h"
 
 #include <QApplication>
 

@@ -1,14 +1,14 @@
 // The main window: its layout, start-up and closing.
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "Texts.h"
 #include "shell/FileTypes.h"
 #include "shell/SettingsKey.h"
 #include "signal/Errors.h"
-#include "toolkit/Dispatch.h"
-#include "toolkit/MessageBox.h"
-#include "toolkit/Shortcuts.h"
-#include "toolkit/UpDown.h"
+#include "ui/Texts.h"
+#include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/MessageBox.h"
+#include "ui/toolkit/Shortcuts.h"
+#include "ui/toolkit/UpDown.h"
 
 #include <QAction>
 #include <QCloseEvent>

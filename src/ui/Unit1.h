@@ -4,9 +4,9 @@
 #include "signal/PresetFile.h"
 #include "signal/Semitone.h"
 #include "signal/SignalStream.h"
-#include "toolkit/Controls.h"
-#include "toolkit/FileDialog.h"
-#include "toolkit/Layout.h"
+#include "ui/toolkit/Controls.h"
+#include "ui/toolkit/FileDialog.h"
+#include "ui/toolkit/Layout.h"
 
 #include <QMainWindow>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // The input rules of the main window: how edits, spinners and the semitone buttons correct their
 // texts, move the frequency slider, and restart or stop a playing tone.
-#include "Application.h"
-#include "Unit1.h"
-#include "Unit3.h"
 #include "signal/Conversions.h"
 #include "signal/FrequencyScale.h"
 #include "signal/Semitone.h"
-#include "toolkit/MenuItem.h"
-#include "toolkit/TrackBar.h"
-#include "toolkit/UpDown.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+#include "ui/toolkit/MenuItem.h"
+#include "ui/toolkit/TrackBar.h"
+#include "ui/toolkit/UpDown.h"
 
 #include <algorithm>
 

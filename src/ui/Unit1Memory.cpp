@@ -1,7 +1,7 @@
 // The four memory slots of sweep settings: storing, recalling, and the preset files they are
 // saved to and loaded from.
-#include "Unit1.h"
-#include "toolkit/MenuItem.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/MenuItem.h"
 
 #include <QAction>
 #include <QFile>

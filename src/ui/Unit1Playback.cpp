@@ -1,12 +1,12 @@
 // Playing the tone from the main window: one block, looped by the device itself.
-#include "Application.h"
-#include "Texts.h"
-#include "Unit1.h"
 #include "signal/Conversions.h"
 #include "signal/Errors.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
-#include "toolkit/Dispatch.h"
+#include "ui/Application.h"
+#include "ui/Texts.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Dispatch.h"
 
 #include <QTimer>
 

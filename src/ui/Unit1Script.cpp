@@ -1,14 +1,14 @@
 // The script runner: a text file of tone, sweep, pause, delay, repeat and end lines, run from
 // its first line with the progress window shown.
-#include "Application.h"
-#include "Unit1.h"
-#include "Unit4.h"
 #include "signal/Conversions.h"
 #include "signal/Errors.h"
 #include "signal/ScriptLine.h"
 #include "signal/TextFile.h"
-#include "toolkit/MenuItem.h"
-#include "toolkit/MessageBox.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit4.h"
+#include "ui/toolkit/MenuItem.h"
+#include "ui/toolkit/MessageBox.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "Application.h"
-#include "ProgramIcon.h"
-#include "Unit1.h"
-#include "toolkit/Dispatch.h"
-#include "toolkit/Shortcuts.h"
+#include "ui/Application.h"
+#include "ui/ProgramIcon.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/Shortcuts.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "toolkit/Controls.h"
-#include "toolkit/Layout.h"
+#include "ui/toolkit/Controls.h"
+#include "ui/toolkit/Layout.h"
 
 #include <QFrame>
 #include <QLabel>

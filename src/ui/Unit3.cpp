@@ -1,11 +1,11 @@
 // The frequency slider window, and the main window's handlers that show and hide it.
-#include "Unit3.h"
+#include "ui/Unit3.h"
 
-#include "Application.h"
-#include "Unit1.h"
 #include "signal/FrequencyScale.h"
-#include "toolkit/Dispatch.h"
-#include "toolkit/TrackBar.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/TrackBar.h"
 
 #include <QAction>
 #include <QCloseEvent>

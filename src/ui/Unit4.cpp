@@ -1,9 +1,9 @@
-#include "Unit4.h"
+#include "ui/Unit4.h"
 
-#include "Application.h"
-#include "Unit1.h"
-#include "toolkit/Controls.h"
-#include "toolkit/Dispatch.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Controls.h"
+#include "ui/toolkit/Dispatch.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -2,13 +2,13 @@
 // none, one or more arguments, run through the whole program on the offscreen platform.
 #include "CommandLine.h"
 
-#include "Application.h"
 #include "CommandLineStep.h"
 #include "Startup.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit4.h"
 #include "signal/PresetFile.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit4.h"
 
 #include <QDir>
 #include <QFile>

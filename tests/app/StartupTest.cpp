@@ -2,13 +2,13 @@
 // loop, and the ways the main window ends the program.
 #include "Startup.h"
 
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "toolkit/MessageBox.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/toolkit/MessageBox.h"
 
 #include <QApplication>
 #include <QFileInfo>

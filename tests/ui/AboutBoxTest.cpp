@@ -1,9 +1,9 @@
 // The about box, which holds the main window disabled while it is open, and the help message.
-#include "Application.h"
-#include "ProgramIcon.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "ui/Application.h"
+#include "ui/ProgramIcon.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QAction>
 #include <QApplication>

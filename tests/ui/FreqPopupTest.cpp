@@ -1,11 +1,11 @@
 // The frequency slider window: its track bar and check item rules, how the slider and fEdit
 // follow each other, and how the window is shown and hidden.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit3.h"
-#include "toolkit/MenuItem.h"
-#include "toolkit/TrackBar.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+#include "ui/toolkit/MenuItem.h"
+#include "ui/toolkit/TrackBar.h"
 
 #include <QAction>
 #include <QLabel>

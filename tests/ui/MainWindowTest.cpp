@@ -1,11 +1,11 @@
 // The main window as the program creates it: layout, initial values, menu and start-up.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "toolkit/UpDown.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/toolkit/UpDown.h"
 
 #include <QAction>
 #include <QApplication>

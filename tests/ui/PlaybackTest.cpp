@@ -1,11 +1,11 @@
 // Playing tones from the main window on the null device: the states of a tone and every kind of
 // handler that can run inside the wait of a timed tone.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
 #include "audio/WaveOut.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 // The input rules of the main window on the null device: what typing, Tab, clicks, spinner steps
 // and the semitone buttons write, and how they restart or stop a playing tone.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit3.h"
 #include "signal/FrequencyScale.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
-#include "toolkit/TrackBar.h"
-#include "toolkit/UpDown.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+#include "ui/toolkit/TrackBar.h"
+#include "ui/toolkit/UpDown.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,11 +1,11 @@
 // ON in the window reaches a real sound server: the private server's null sink, captured from
 // its monitor, holds the rendered tone until OFF.
-#include "Application.h"
 #include "Capture.h"
-#include "Unit1.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
-#include "toolkit/Layout.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Layout.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

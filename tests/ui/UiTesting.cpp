@@ -1,7 +1,7 @@
 #include "UiTesting.h"
 
-#include "Application.h"
-#include "Unit1.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

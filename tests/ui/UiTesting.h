@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/FileDialog.h"
+#include "ui/toolkit/FileDialog.h"
 
 #include <QByteArray>
 #include <QPointer>
