@@ -24,7 +24,7 @@ constexpr int kMaxNestedWaits = 8;
 
 } // namespace
 
-void TGenerator::GenerateSignal() {
+ToneSettings TGenerator::ControlSettings() const {
     ToneSettings settings;
     settings.ConstantMode = SignalType->currentWidget() == Constant;
     settings.Frequency = fEdit->text().toStdString();
@@ -33,7 +33,11 @@ void TGenerator::GenerateSignal() {
     settings.Duration = Duration->text().toStdString();
     settings.Level = Amplitude->text().toStdString();
     settings.WaveIndex = WaveForm->currentIndex();
-    SynthesizeTone(ReadToneRequest(settings), *SignalStream);
+    return settings;
+}
+
+void TGenerator::GenerateSignal() {
+    SynthesizeTone(ReadToneRequest(ControlSettings()), *SignalStream);
 }
 
 void TGenerator::PlayBuffer(audio::DeviceId deviceId, const kelvaro::SignalStream& samples,

@@ -1,4 +1,4 @@
-// The frequency slider window, and the main window's handlers that show and hide it.
+// The frequency slider window.
 #include "ui/Unit3.h"
 
 #include "signal/FrequencyScale.h"
@@ -60,25 +60,6 @@ void TFreqPopup::FormClose() {
 void TFreqPopup::closeEvent(QCloseEvent* event) {
     Dispatch([this] { FormClose(); });
     event->accept();
-}
-
-void TGenerator::FreqSlider1Click() {
-    FreqSlider1->setChecked(!FreqSlider1->isChecked());
-    if (FreqSlider1->isChecked()) {
-        FreqPopup->show();
-        FreqPopup->raise();
-    } else {
-        FreqPopup->hide();
-    }
-    SignalType->SetActivePage(SignalType->indexOf(Constant));
-}
-
-void TGenerator::SignalTypeChange() {
-    if (SignalType->currentWidget() == Constant && FreqSlider1->isChecked()) {
-        FreqPopup->show();
-    } else {
-        FreqPopup->hide();
-    }
 }
 
 } // namespace kelvaro::ui

@@ -52,16 +52,8 @@ protected:
     }
     // The samples of the settings the controls show now, as the window's generation reads them.
     QByteArray RenderedFromControls() const {
-        ToneSettings settings;
-        settings.ConstantMode = window->SignalType->currentWidget() == window->Constant;
-        settings.Frequency = window->fEdit->text().toStdString();
-        settings.InitFrequency = window->fInit->text().toStdString();
-        settings.FinalFrequency = window->fFinal->text().toStdString();
-        settings.Duration = window->Duration->text().toStdString();
-        settings.Level = window->Amplitude->text().toStdString();
-        settings.WaveIndex = window->WaveForm->currentIndex();
         SignalStream samples;
-        SynthesizeTone(ReadToneRequest(settings), samples);
+        SynthesizeTone(ReadToneRequest(window->ControlSettings()), samples);
         return QByteArray(reinterpret_cast<const char*>(samples.Bytes().data()),
                           static_cast<qsizetype>(samples.Size()));
     }
