@@ -29,23 +29,13 @@
 namespace kelvaro::ui {
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+// The windows as they are created, before the main window is shown.
+class MainWindowTest : public testing::WindowTest {
 protected:
-    void SetUp() override {
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        window = Generator;
-    }
-    void Show() {
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
+    void SetUp() override { CreateWindows(); }
     QRect Layout(int left, int top, int width, int height) const {
         return window->WindowLayout().Rect(left, top, width, height);
     }
-
-    std::unique_ptr<Application> application;
-    TGenerator* window = nullptr;
 };
 
 TEST_F(MainWindowTest, FourWindowsAreCreatedHiddenWithTheirCaptions) {
@@ -68,7 +58,7 @@ TEST_F(MainWindowTest, FourWindowsAreCreatedHiddenWithTheirCaptions) {
 }
 
 TEST_F(MainWindowTest, StartsFromTheInitialValuesCentredWithTheFocusOnTheButton) {
-    Show();
+    ShowMainWindow();
     EXPECT_EQ(window->SignalType->currentWidget(), window->Constant);
     EXPECT_EQ(window->fEdit->text(), QStringLiteral("1000"));
     EXPECT_EQ(window->Amplitude->text(), QStringLiteral("0"));
@@ -125,7 +115,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
 }
 
 TEST_F(MainWindowTest, CaptionsFitTheirBoxesAndNoneOverlap) {
-    Show();
+    ShowMainWindow();
     for (QWidget* page : {window->Constant, window->Sweep}) {
         window->SignalType->SetActivePage(window->SignalType->indexOf(page));
         const QList<QLabel*> labels = page->findChildren<QLabel*>();
@@ -146,7 +136,7 @@ TEST_F(MainWindowTest, CaptionsFitTheirBoxesAndNoneOverlap) {
 }
 
 TEST_F(MainWindowTest, PageCaptionsNameTheSharedControlsOnBothPages) {
-    Show();
+    ShowMainWindow();
     const std::pair<const char*, QWidget*> captions[] = {{"Wave Device:", window->WaveDevice},
                                                          {"Amplitude:", window->Amplitude},
                                                          {"Wave Form:", window->WaveForm},
@@ -171,7 +161,7 @@ TEST_F(MainWindowTest, PageCaptionsNameTheSharedControlsOnBothPages) {
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheLayout) {
-    Show();
+    ShowMainWindow();
     QWidget* const constantOrder[] = {
         window->Amplitude, window->WaveForm, window->WaveDevice, window->SignalType->tabBar(),
         window->fEdit,     window->Button1,  window->Button2,    window->Duration,
@@ -299,7 +289,7 @@ TEST_F(MainWindowTest, FileDialogsKeepTheirSettings) {
 
 // Menus, drop-down lists, hints, message boxes and file dialogs come up in the window's face.
 TEST_F(MainWindowTest, EverythingTheProgramShowsUsesTheWindowsFace) {
-    Show();
+    ShowMainWindow();
     const QString face = QFontInfo(window->font()).family();
     EXPECT_EQ(face, QStringLiteral("Liberation Sans"));
     std::map<std::string, QString> faces;
@@ -338,7 +328,7 @@ TEST_F(MainWindowTest, EverythingTheProgramShowsUsesTheWindowsFace) {
 
 // The captions and the frequency drawn in black grey out with the rest of a disabled window.
 TEST_F(MainWindowTest, BlackCaptionsGreyOutWithTheDisabledWindow) {
-    Show();
+    ShowMainWindow();
     // The darkest pixel of a control's picture: the colour of its text.
     auto textGrey = [](QWidget* control) {
         const QImage picture = control->grab().toImage();
@@ -368,7 +358,7 @@ TEST_F(MainWindowTest, BlackCaptionsGreyOutWithTheDisabledWindow) {
 }
 
 TEST_F(MainWindowTest, SwitchingPagesKeepsTheSharedControlsAndTheirValues) {
-    Show();
+    ShowMainWindow();
     window->Amplitude->setText(QStringLiteral("-6"));
     const QRect amplitude = window->Amplitude->geometry();
     const QTabBar* tabs = window->SignalType->tabBar();
@@ -383,7 +373,7 @@ TEST_F(MainWindowTest, SwitchingPagesKeepsTheSharedControlsAndTheirValues) {
 }
 
 TEST_F(MainWindowTest, RightClickOnAMemoryButtonOpensItsStoreMenu) {
-    Show();
+    ShowMainWindow();
     window->SignalType->SetActivePage(1);
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
                       window->Memory3->mapTo(window, window->Memory3->rect().center()));

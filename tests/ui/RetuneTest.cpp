@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -28,27 +27,11 @@ namespace {
 using testing::BoxAnswerer;
 using testing::WaitFor;
 
-class RetuneTest : public ::testing::Test {
+class RetuneTest : public testing::RecordedWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        qputenv("KELVARO_AUDIO_RECORD", RecordPath().toLocal8Bit());
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        window = Generator;
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        RecordedWindowTest::SetUp();
         window->OnButton->setFocus();
-    }
-    void TearDown() override {
-        window->StopTone();
-        qunsetenv("KELVARO_AUDIO_RECORD");
-    }
-
-    QString RecordPath() const { return folder.filePath(QStringLiteral("played.raw")); }
-    QByteArray Played() const {
-        QFile record(RecordPath());
-        return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
     }
     // The samples of the settings the controls show now, as the window's generation reads them.
     QByteArray RenderedFromControls() const {
@@ -103,10 +86,6 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
     }
     int SliderPosition() const { return FreqPopup->FreqSlider->value(); }
-
-    QTemporaryDir folder;
-    std::unique_ptr<Application> application;
-    TGenerator* window = nullptr;
 };
 
 // fEdit decides for every change, on either page: 21 to 21999 restarts, anything else stops.
