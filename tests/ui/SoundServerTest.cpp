@@ -5,11 +5,10 @@
 #include "signal/ToneRequest.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
-#include "ui/toolkit/Layout.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,12 +42,10 @@ TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
 } // namespace
 } // namespace kelvaro::ui
 
-// The server must be chosen before Qt starts.
+// The server must be chosen before Qt starts; the window plays on it, not on the null device.
 int main(int argc, char** argv) {
     kelvaro::audio::testing::UseTestSoundServer();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    kelvaro::ui::Layout::PrepareScreenScaling();
-    QApplication application(argc, argv);
+    ::setenv("KELVARO_AUDIO", "server", 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
