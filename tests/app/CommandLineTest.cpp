@@ -25,6 +25,7 @@ namespace {
 
 using ui::Generator;
 using ui::testing::BoxAnswerer;
+using ui::testing::MainWindowWatch;
 
 class CommandLine : public ::testing::Test {
 protected:
@@ -190,17 +191,12 @@ TEST_F(CommandLine, ErrorOfThePresetOrTheScriptIsAnApplicationErrorWithStatusOne
          {Case{badPreset, presetError}, Case{badScript, "'x1' is not a valid integer value"},
           Case{byteScript, "'\xC3\xA9\0x' is not a valid integer value"s}}) {
         BoxAnswerer answerer;
-        bool mainWindowShown = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            mainWindowShown = mainWindowShown || (Generator != nullptr && Generator->isVisible());
-        });
-        watch.start(5);
+        MainWindowWatch mainWindow;
         EXPECT_EQ(RunProgram([&] { HandleCommandLine({c.path}); }), 1) << c.path;
         ASSERT_EQ(answerer.Boxes().size(), 1u) << c.path;
         EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Application Error"));
         EXPECT_EQ(answerer.Boxes()[0].text, QString::fromStdString(c.message));
-        EXPECT_FALSE(mainWindowShown) << c.path;
+        EXPECT_FALSE(mainWindow.SeenShown()) << c.path;
     }
 }
 

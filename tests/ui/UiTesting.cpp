@@ -32,6 +32,13 @@ BoxAnswerer::BoxAnswerer() {
     timer_.start();
 }
 
+MainWindowWatch::MainWindowWatch() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        seenShown_ = seenShown_ || (Generator != nullptr && Generator->isVisible());
+    });
+    timer_.start(5);
+}
+
 ScriptedFileDialogs::ScriptedFileDialogs() {
     SetFileDialogs(this);
 }

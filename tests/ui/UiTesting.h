@@ -42,6 +42,17 @@ private:
     QPointer<QWidget> lastSeen_; // the box open at the last turn
 };
 
+// Notes whether the main window was shown at any moment while it lives.
+class MainWindowWatch {
+public:
+    MainWindowWatch();
+    bool SeenShown() const { return seenShown_; }
+
+private:
+    QTimer timer_;
+    bool seenShown_ = false;
+};
+
 // File dialogs answered from a queue of names and cancels; keeps the dialogs it was shown.
 class ScriptedFileDialogs : public FileDialogRunner {
 public:
