@@ -1,7 +1,7 @@
-#include "CommandLineStep.h"
+#include "app/CommandLineStep.h"
 
+#include "app/CommandLine.h"
 #include "ui/Application.h"
-#include "CommandLine.h"
 #include "ui/Unit1.h"
 #include "ui/toolkit/MessageBox.h"
 

@@ -1,7 +1,7 @@
 // The program's entry.
-#include "CommandLine.h"
-#include "CommandLineStep.h"
-#include "Startup.h"
+#include "app/CommandLine.h"
+#include "app/CommandLineStep.h"
+#include "app/Startup.h"
 #include "ui/toolkit/Layout.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The command line: which argument is a script or a preset file, and what the start-up does with
 // none, one or more arguments, run through the whole program on the offscreen platform.
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "CommandLineStep.h"
-#include "Startup.h"
 #include "UiTesting.h"
+#include "app/CommandLineStep.h"
+#include "app/Startup.h"
 #include "signal/PresetFile.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"

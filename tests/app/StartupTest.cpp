@@ -1,6 +1,6 @@
 // The program from start-up to its end: the order of start-up, the error before the message
 // loop, and the ways the main window ends the program.
-#include "Startup.h"
+#include "app/Startup.h"
 
 #include "UiTesting.h"
 #include "ui/Application.h"
