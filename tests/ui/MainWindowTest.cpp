@@ -75,6 +75,29 @@ TEST_F(MainWindowTest, StartsFromTheInitialValuesCentredWithTheFocusOnTheButton)
     EXPECT_LE((window->frameGeometry().center() - screenCentre).manhattanLength(), 2);
 }
 
+// The about box and the script window come up in the middle of the screen each time, wherever
+// they were moved meanwhile; the main window only at its first showing.
+TEST_F(MainWindowTest, WindowsAreCentredWhenTheyAreShown) {
+    ShowMainWindow();
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    auto offCentre = [&](const QWidget* shown) {
+        return (shown->frameGeometry().center() - screenCentre).manhattanLength();
+    };
+    for (QWidget* dialog : std::initializer_list<QWidget*>{AboutBox, ScriptPopup}) {
+        for (int showing = 1; showing <= 2; ++showing) {
+            dialog->move(0, 0);
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            EXPECT_LE(offCentre(dialog), 2) << dialog->windowTitle().toStdString() << showing;
+            dialog->hide();
+        }
+    }
+    window->hide();
+    window->move(0, 0);
+    ShowMainWindow();
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
+}
+
 TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
     struct Row {
         QWidget* control;
