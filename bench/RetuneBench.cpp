@@ -13,14 +13,14 @@
 // its start, the new block from its start. Each sample's time is its arrival less the samples
 // after it in the same read, so the times include parec's delivery delay (a few ms at most).
 
-#include "Application.h"
 #include "SinkCapture.h"
-#include "Unit1.h"
-#include "Unit3.h"
 #include "signal/FrequencyScale.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
-#include "toolkit/TrackBar.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+#include "ui/toolkit/TrackBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

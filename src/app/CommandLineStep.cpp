@@ -1,9 +1,9 @@
-#include "CommandLineStep.h"
+#include "app/CommandLineStep.h"
 
-#include "Application.h"
-#include "CommandLine.h"
-#include "Unit1.h"
-#include "toolkit/MessageBox.h"
+#include "app/CommandLine.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "Application.h"
-#include "ProgramIcon.h"
-#include "toolkit/Dispatch.h"
+#include "ui/Application.h"
+#include "ui/ProgramIcon.h"
+#include "ui/toolkit/Dispatch.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 // The program's entry.
-#include "CommandLine.h"
-#include "CommandLineStep.h"
-#include "Startup.h"
-#include "toolkit/Layout.h"
+#include "app/CommandLine.h"
+#include "app/CommandLineStep.h"
+#include "app/Startup.h"
+#include "ui/toolkit/Layout.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "toolkit/Dispatch.h"
-#include "toolkit/Layout.h"
-#include "toolkit/MessageBox.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/Layout.h"
+#include "ui/toolkit/MessageBox.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

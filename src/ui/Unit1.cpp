@@ -1,23 +1,23 @@
 // The main window: its layout, start-up and closing.
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "Texts.h"
 #include "shell/FileTypes.h"
 #include "shell/SettingsKey.h"
 #include "signal/Errors.h"
-#include "toolkit/Dispatch.h"
-#include "toolkit/MessageBox.h"
-#include "toolkit/Shortcuts.h"
-#include "toolkit/UpDown.h"
+#include "ui/Texts.h"
+#include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/MenuItem.h"
+#include "ui/toolkit/MessageBox.h"
+#include "ui/toolkit/Screen.h"
+#include "ui/toolkit/Shortcuts.h"
+#include "ui/toolkit/UpDown.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 
 namespace kelvaro::ui {
@@ -217,14 +217,10 @@ void TGenerator::BuildMenu() {
         }
         return action;
     };
-    auto bind = [](QAction* action, void (TGenerator::*handler)(), TGenerator* window) {
-        connect(action, &QAction::triggered, window,
-                [window, handler] { Dispatch([window, handler] { (window->*handler)(); }); });
-    };
 
     File1 = menuBar()->addMenu(QStringLiteral("&File"));
     SaveWaveFile1 = item(File1, "Save Tone &As...", QKeySequence(Qt::CTRL | Qt::Key_T));
-    bind(SaveWaveFile1, &TGenerator::SaveWaveFile1Click, this);
+    BindMenuClick(SaveWaveFile1, [this] { SaveWaveFile1Click(); });
     File1->addSeparator();
     LoadSweepSettings1 = item(File1, "&Load Sweep Settings", QKeySequence(Qt::CTRL | Qt::Key_L));
     SaveSweepSettingsAs1 =
@@ -233,7 +229,7 @@ void TGenerator::BuildMenu() {
     RunScript1 = item(File1, "&Run Script", QKeySequence(Qt::CTRL | Qt::Key_R));
     File1->addSeparator();
     Exit1 = item(File1, "&Exit", QKeySequence(Qt::CTRL | Qt::Key_X));
-    bind(Exit1, &TGenerator::Exit1Click, this);
+    BindMenuClick(Exit1, [this] { Exit1Click(); });
 
     Recall1 = menuBar()->addMenu(QStringLiteral("&Tools"));
     FreqSlider1 = item(Recall1, "Show &Frequency Slider", QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -250,13 +246,13 @@ void TGenerator::BuildMenu() {
     StoreMemory41 = item(Recall1, "Store Memory 4", QKeySequence(Qt::SHIFT | Qt::Key_F4));
     Recall1->addSeparator();
     OnOff1 = item(Recall1, "On/Off", QKeySequence(Qt::Key_F5));
-    bind(OnOff1, &TGenerator::OnButtonClick, this);
+    BindMenuClick(OnOff1, [this] { OnButtonClick(); });
 
     About1 = menuBar()->addMenu(QStringLiteral("&Help"));
     Help1 = item(About1, "&Help me!");
-    bind(Help1, &TGenerator::Help1Click, this);
+    BindMenuClick(Help1, [this] { Help1Click(); });
     About2 = item(About1, "&About this program...");
-    bind(About2, &TGenerator::About1Click, this);
+    BindMenuClick(About2, [this] { About1Click(); });
 }
 
 void TGenerator::BuildPopupMenus() {
@@ -316,11 +312,7 @@ void TGenerator::showEvent(QShowEvent* event) {
         return;
     }
     shownBefore_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     SignalType->SetActivePage(0);
     OnButton->setFocus(Qt::OtherFocusReason);
 }

@@ -4,9 +4,10 @@
 #include "signal/PresetFile.h"
 #include "signal/Semitone.h"
 #include "signal/SignalStream.h"
-#include "toolkit/Controls.h"
-#include "toolkit/FileDialog.h"
-#include "toolkit/Layout.h"
+#include "signal/ToneRequest.h"
+#include "ui/toolkit/Controls.h"
+#include "ui/toolkit/FileDialog.h"
+#include "ui/toolkit/Layout.h"
 
 #include <QMainWindow>
 #include <cstdint>
@@ -25,91 +26,27 @@ namespace kelvaro::ui {
 class UpDown;
 
 // The main window: the settings of a tone as texts in its controls, the menu, and the handlers
-// of start-up, closing and the commands.
+// of start-up, closing and the commands. Its members are grouped by the file that defines them:
+//   Unit1.cpp          the controls, menus and dialogs it builds; start-up, showing and closing
+//   Unit1Playback.cpp  ON/OFF and F5: the tone the controls describe, generated and played, and
+//                      the waits of timed tones that later handlers run nested in
+//   Unit1Export.cpp    File > Save Tone As
+//   Unit1Input.cpp     the input rules of the edits, spinners and semitone buttons, and showing
+//                      and hiding the frequency slider window
+//   Unit1Memory.cpp    the four memory slots and the preset files: the buttons, Tools > Recall and
+//                      Store, File > Load and Save Sweep Settings
+//   Unit1Script.cpp    File > Run Script
+//   Unit1About.cpp     the Help menu, and the about box that holds this window disabled
 class TGenerator : public QMainWindow {
 public:
+    // Unit1.cpp: construction, start-up and closing.
     TGenerator();
-
     void FormCreate();
     void FormClose();
     void Exit1Click();
-    void About1Click();
-    void Help1Click();
+    const Layout& WindowLayout() const { return layout_; }
 
-    // Playback of the tone the controls describe.
-    void OnButtonClick();
-    // Whether a StartTone at the nesting bound may leave its timed tone to the wait it runs in.
-    enum class ToneWait { UpToTheBound, Always };
-    // Generates the signal and plays it; for a timed tone returns when it has ended or has been
-    // stopped, for a looped tone at once. Called only when nothing plays. Beyond the nesting
-    // bound a timed tone is left to the innermost wait, unless `wait` is Always.
-    void StartTone(ToneWait wait = ToneWait::UpToTheBound);
-    // Stops the tone and releases device and stream; nothing when nothing plays.
-    void StopTone();
-    void PlayBuffer(audio::DeviceId deviceId, const kelvaro::SignalStream& samples,
-                    std::uint32_t loopCount);
-    // Reads the controls of the active page into SignalStream.
-    void GenerateSignal();
-
-    void SaveWaveFile1Click();
-
-    // The input rules: how edits, spinners and the semitone buttons retune a playing tone.
-    void fEditChange();
-    void fEditExit();
-    void AmplitudeExit();
-    void UpDown1Changing(bool& allowChange);
-    void fInitClick();
-    void Button2Click();
-    void Button1Click();
-    // Showing and hiding the frequency slider window.
-    void FreqSlider1Click();
-    void SignalTypeChange();
-
-    // The memory slots: four sweep settings kept at hand, saved to and loaded from preset files.
-    void StoreMemory(int slot);
-    // Shows the Sweep page, then writes the slot into its controls; a playing tone retunes.
-    void RecallMemory(int slot);
-    void Mem1Click();
-    void Mem2Click();
-    void Memory3Click();
-    void Memory4Click();
-    void StoreClick();
-    void Store2Click();
-    void Store3Click();
-    void Store4Click();
-    void SaveSweepSettingsAs1Click();
-    void LoadSweepSettings1Click();
-    // Replaces the four slots with those of the file, or leaves them all as they were.
-    void LoadPresetFile(const QString& path);
-
-    // Runs the script file to its end, with the progress window shown and this window disabled.
-    void ExecuteScript(const QString& path);
-    void RunScript1Click();
-
-    // How many waits of timed tones are running, one inside another.
-    int NestedWaits() const { return nestedWaits_; }
-
-    // Runs the steps of a handler one after the other, each after the tone that the one before
-    // it started has ended, as a nested wait would: where a step's restart is left to the
-    // innermost wait at the nesting bound, the steps after it run when that wait ends.
-    void RunInTurn(std::vector<std::function<void()>> steps);
-
-    // The playback state. Handlers run nested inside the wait of a timed tone (StartTone), and
-    // these flags are how they and the wait meet: a nested StopTone resets the device, which
-    // marks the block done and so ends the wait; a nested StartTone re-fills the header and
-    // waits for its own tone, after which every outer wait finds the block done.
-    bool Playing = false;
-    bool SkipRequested = false;
-    std::unique_ptr<kelvaro::SignalStream> SignalStream;
-    // Lent to the device from Prepare to Unprepare, so it stays at this one place.
-    audio::WaveHeader WaveHeader;
-    audio::WaveFormat WaveFormat;
-    // Declared after the block it plays, so that it is closed before the block goes.
-    audio::WaveOut WaveOutHandle;
-
-    kelvaro::Memories Memories;
-
-    // Part of the page control: which mode the settings describe.
+    // Unit1.cpp: the controls and menus. The page control: which mode the settings describe.
     QWidget* Constant;
     QWidget* Sweep;
     PageControl* SignalType;
@@ -188,34 +125,109 @@ public:
     QAction* Store3;
     QAction* Store4;
 
+    // The file dialogs: the tone's PCM file, the preset files, the script.
     FileDialog SaveDialog1;
     FileDialog SaveDialog2;
     FileDialog OpenDialog1;
     FileDialog OpenDialog2;
 
-    const Layout& WindowLayout() const { return layout_; }
+    // Unit1Playback.cpp: playback of the tone the controls describe.
+    void OnButtonClick();
+    // Stops the tone and releases device and stream; nothing when nothing plays.
+    void StopTone();
+    // The settings that the controls describe, as the generation reads them.
+    ToneSettings ControlSettings() const;
+    // How many waits of timed tones are running, one inside another.
+    int NestedWaits() const { return nestedWaits_; }
+
+    // The playback state. Handlers run nested inside the wait of a timed tone (StartTone), and
+    // these flags are how they and the wait meet: a nested StopTone resets the device, which
+    // marks the block done and so ends the wait; a nested StartTone re-fills the header and
+    // waits for its own tone, after which every outer wait finds the block done.
+    bool Playing = false;
+    bool SkipRequested = false;
+    std::unique_ptr<kelvaro::SignalStream> SignalStream;
+    // Lent to the device from Prepare to Unprepare, so it stays at this one place.
+    audio::WaveHeader WaveHeader;
+    audio::WaveFormat WaveFormat;
+    // Declared after the block it plays, so that it is closed before the block goes.
+    audio::WaveOut WaveOutHandle;
+
+    // Unit1Export.cpp: the signal of the current settings saved as a PCM file.
+    void SaveWaveFile1Click();
+
+    // Unit1Input.cpp: how edits, spinners and the semitone buttons retune a playing tone.
+    void fEditChange();
+    void fEditExit();
+    void AmplitudeExit();
+    void UpDown1Changing(bool& allowChange);
+    void fInitClick();
+    void Button2Click();
+    void Button1Click();
+    // Showing and hiding the frequency slider window.
+    void FreqSlider1Click();
+    void SignalTypeChange();
+
+    // Unit1Memory.cpp: four sweep settings kept at hand, saved to and loaded from preset files.
+    kelvaro::Memories Memories;
+    void Mem1Click();
+    void Mem2Click();
+    void Memory3Click();
+    void Memory4Click();
+    void StoreClick();
+    void Store2Click();
+    void Store3Click();
+    void Store4Click();
+    void SaveSweepSettingsAs1Click();
+    void LoadSweepSettings1Click();
+    // Replaces the four slots with those of the file, or leaves them all as they were.
+    void LoadPresetFile(const QString& path);
+
+    // Unit1Script.cpp: runs the script file to its end, with the progress window shown and this
+    // window disabled.
+    void ExecuteScript(const QString& path);
+    void RunScript1Click();
+
+    // Unit1About.cpp: the Help menu.
+    void About1Click();
+    void Help1Click();
 
 protected:
+    // Unit1.cpp.
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Unit1About.cpp.
     void changeEvent(QEvent* event) override;
 
 private:
+    // Unit1.cpp.
     void BuildPages();
     void BuildSharedControls();
     void BuildMenu();
     void BuildPopupMenus();
     void SetTabOrder();
-    void BindInputHandlers();
-    void BindMemoryHandlers();
-    void BindScriptHandlers();
-    void RestartTone();
-    // A tone whose device failed while playing is stopped, and the failure raised.
-    void EndToneOnFailure();
-    void StepSemitone(SemitoneDirection direction);
 
     Layout layout_;
     bool shownBefore_ = false;
+
+    // Unit1Playback.cpp.
+    // Whether a StartTone at the nesting bound may leave its timed tone to the wait it runs in.
+    enum class ToneWait { UpToTheBound, Always };
+    // Generates the signal and plays it; for a timed tone returns when it has ended or has been
+    // stopped, for a looped tone at once. Called only when nothing plays. Beyond the nesting
+    // bound a timed tone is left to the innermost wait, unless `wait` is Always.
+    void StartTone(ToneWait wait = ToneWait::UpToTheBound);
+    void PlayBuffer(audio::DeviceId deviceId, const kelvaro::SignalStream& samples,
+                    std::uint32_t loopCount);
+    // Reads the controls of the active page into SignalStream.
+    void GenerateSignal();
+    // Runs the steps of a handler one after the other, each after the tone that the one before
+    // it started has ended, as a nested wait would: where a step's restart is left to the
+    // innermost wait at the nesting bound, the steps after it run when that wait ends.
+    void RunInTurn(std::vector<std::function<void()>> steps);
+    // A tone whose device failed while playing is stopped, and the failure raised.
+    void EndToneOnFailure();
+
     int nestedWaits_ = 0;
     // Looks after a looped tone, which no wait watches, for a device that fails under it.
     QTimer* deviceWatch_;
@@ -224,6 +236,20 @@ private:
     // The rest of the handlers whose tones were left to a wait; each wait runs those added while
     // it ran, the newest first, when it ends, as the nested waits would have returned.
     std::vector<std::function<void()>> afterLeftTones_;
+
+    // Unit1Input.cpp.
+    void BindInputHandlers();
+    void RestartTone();
+    void StepSemitone(SemitoneDirection direction);
+
+    // Unit1Memory.cpp.
+    void BindMemoryHandlers();
+    void StoreMemory(int slot);
+    // Shows the Sweep page, then writes the slot into its controls; a playing tone retunes.
+    void RecallMemory(int slot);
+
+    // Unit1Script.cpp.
+    void BindScriptHandlers();
 };
 
 } // namespace kelvaro::ui

@@ -1,9 +1,9 @@
 // The Help menu of the main window.
-#include "Application.h"
-#include "Texts.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "toolkit/MessageBox.h"
+#include "ui/Application.h"
+#include "ui/Texts.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/toolkit/MessageBox.h"
 
 #include <QEvent>
 

@@ -1,6 +1,7 @@
 // File > Save Tone As: the signal of the current settings as a headerless PCM file.
-#include "Unit1.h"
 #include "signal/PcmFile.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Bytes.h"
 
 namespace kelvaro::ui {
 
@@ -14,7 +15,7 @@ void TGenerator::SaveWaveFile1Click() {
     } release{SignalStream};
     GenerateSignal();
     if (SaveDialog1.Execute()) {
-        SavePcmFile(SaveDialog1.FileName.toStdString(), *SignalStream);
+        SavePcmFile(FileNameBytes(SaveDialog1.FileName), *SignalStream);
     }
 }
 

@@ -1,15 +1,17 @@
 // The input rules of the main window: how edits, spinners and the semitone buttons correct their
-// texts, move the frequency slider, and restart or stop a playing tone.
-#include "Application.h"
-#include "Unit1.h"
-#include "Unit3.h"
+// texts, move the frequency slider, and restart or stop a playing tone; the frequency slider window
+// shown and hidden by its menu item and the pages.
 #include "signal/Conversions.h"
 #include "signal/FrequencyScale.h"
 #include "signal/Semitone.h"
-#include "toolkit/MenuItem.h"
-#include "toolkit/TrackBar.h"
-#include "toolkit/UpDown.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+#include "ui/toolkit/MenuItem.h"
+#include "ui/toolkit/TrackBar.h"
+#include "ui/toolkit/UpDown.h"
 
+#include <QAction>
 #include <algorithm>
 
 namespace kelvaro::ui {
@@ -114,6 +116,25 @@ void TGenerator::Button2Click() {
 
 void TGenerator::Button1Click() {
     StepSemitone(SemitoneDirection::Down);
+}
+
+void TGenerator::FreqSlider1Click() {
+    FreqSlider1->setChecked(!FreqSlider1->isChecked());
+    if (FreqSlider1->isChecked()) {
+        FreqPopup->show();
+        FreqPopup->raise();
+    } else {
+        FreqPopup->hide();
+    }
+    SignalType->SetActivePage(SignalType->indexOf(Constant));
+}
+
+void TGenerator::SignalTypeChange() {
+    if (SignalType->currentWidget() == Constant && FreqSlider1->isChecked()) {
+        FreqPopup->show();
+    } else {
+        FreqPopup->hide();
+    }
 }
 
 void TGenerator::StepSemitone(SemitoneDirection direction) {

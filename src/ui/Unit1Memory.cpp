@@ -1,29 +1,12 @@
 // The four memory slots of sweep settings: storing, recalling, and the preset files they are
 // saved to and loaded from.
-#include "Unit1.h"
-#include "toolkit/MenuItem.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Bytes.h"
+#include "ui/toolkit/MenuItem.h"
 
 #include <QAction>
-#include <QFile>
 
 namespace kelvaro::ui {
-namespace {
-
-// The slots keep the edits' texts as 8-bit characters, so that every byte of a preset file
-// survives a load, a recall, a store and a save.
-std::string BytesOf(const Edit* edit) {
-    return edit->text().toLatin1().toStdString();
-}
-
-QString TextOf(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string FileNameOf(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-} // namespace
 
 void TGenerator::BindMemoryHandlers() {
     Mem1->OnClick = [this] { Mem1Click(); };
@@ -48,10 +31,10 @@ void TGenerator::BindMemoryHandlers() {
 
 void TGenerator::StoreMemory(int slot) {
     MemoryRecord& memory = Memories.at(static_cast<std::size_t>(slot - 1));
-    memory.StartFreqText = BytesOf(fInit);
-    memory.EndFreqText = BytesOf(fFinal);
-    memory.DurationText = BytesOf(Duration);
-    memory.AmplitudeText = BytesOf(Amplitude);
+    memory.StartFreqText = Latin1Bytes(fInit->text());
+    memory.EndFreqText = Latin1Bytes(fFinal->text());
+    memory.DurationText = Latin1Bytes(Duration->text());
+    memory.AmplitudeText = Latin1Bytes(Amplitude->text());
     memory.WaveFormIndex = WaveForm->currentIndex();
     memory.LoopFlag = Loop->isChecked();
 }
@@ -69,10 +52,10 @@ void TGenerator::RecallMemory(int slot) {
                        SignalTypeChange();
                    }
                },
-               [this, memory] { fInit->setText(TextOf(memory.StartFreqText)); },
-               [this, memory] { fFinal->setText(TextOf(memory.EndFreqText)); },
-               [this, memory] { Duration->setText(TextOf(memory.DurationText)); },
-               [this, memory] { Amplitude->setText(TextOf(memory.AmplitudeText)); },
+               [this, memory] { fInit->setText(Latin1Text(memory.StartFreqText)); },
+               [this, memory] { fFinal->setText(Latin1Text(memory.EndFreqText)); },
+               [this, memory] { Duration->setText(Latin1Text(memory.DurationText)); },
+               [this, memory] { Amplitude->setText(Latin1Text(memory.AmplitudeText)); },
                [this, memory] { WaveForm->setCurrentIndex(memory.WaveFormIndex); },
                [this, memory] { Loop->setChecked(memory.LoopFlag); }});
 }
@@ -112,7 +95,7 @@ void TGenerator::Store4Click() {
 void TGenerator::SaveSweepSettingsAs1Click() {
     StopTone();
     if (SaveDialog2.Execute()) {
-        kelvaro::SavePresetFile(FileNameOf(SaveDialog2.FileName), Memories);
+        kelvaro::SavePresetFile(FileNameBytes(SaveDialog2.FileName), Memories);
     }
 }
 
@@ -124,7 +107,7 @@ void TGenerator::LoadSweepSettings1Click() {
 }
 
 void TGenerator::LoadPresetFile(const QString& path) {
-    Memories = kelvaro::LoadPresetFile(FileNameOf(path));
+    Memories = kelvaro::LoadPresetFile(FileNameBytes(path));
 }
 
 } // namespace kelvaro::ui

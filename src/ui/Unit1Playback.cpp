@@ -1,12 +1,12 @@
 // Playing the tone from the main window: one block, looped by the device itself.
-#include "Application.h"
-#include "Texts.h"
-#include "Unit1.h"
 #include "signal/Conversions.h"
 #include "signal/Errors.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
-#include "toolkit/Dispatch.h"
+#include "ui/Application.h"
+#include "ui/Texts.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Dispatch.h"
 
 #include <QTimer>
 
@@ -24,7 +24,7 @@ constexpr int kMaxNestedWaits = 8;
 
 } // namespace
 
-void TGenerator::GenerateSignal() {
+ToneSettings TGenerator::ControlSettings() const {
     ToneSettings settings;
     settings.ConstantMode = SignalType->currentWidget() == Constant;
     settings.Frequency = fEdit->text().toStdString();
@@ -33,7 +33,11 @@ void TGenerator::GenerateSignal() {
     settings.Duration = Duration->text().toStdString();
     settings.Level = Amplitude->text().toStdString();
     settings.WaveIndex = WaveForm->currentIndex();
-    SynthesizeTone(ReadToneRequest(settings), *SignalStream);
+    return settings;
+}
+
+void TGenerator::GenerateSignal() {
+    SynthesizeTone(ReadToneRequest(ControlSettings()), *SignalStream);
 }
 
 void TGenerator::PlayBuffer(audio::DeviceId deviceId, const kelvaro::SignalStream& samples,

@@ -1,16 +1,16 @@
 // The script runner: a text file of tone, sweep, pause, delay, repeat and end lines, run from
 // its first line with the progress window shown.
-#include "Application.h"
-#include "Unit1.h"
-#include "Unit4.h"
 #include "signal/Conversions.h"
 #include "signal/Errors.h"
 #include "signal/ScriptLine.h"
 #include "signal/TextFile.h"
-#include "toolkit/MenuItem.h"
-#include "toolkit/MessageBox.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit4.h"
+#include "ui/toolkit/Bytes.h"
+#include "ui/toolkit/MenuItem.h"
+#include "ui/toolkit/MessageBox.h"
 
-#include <QFile>
 #include <QLabel>
 #include <algorithm>
 
@@ -23,19 +23,15 @@ constexpr std::int32_t kDelayStepsPerSecond = 10;
 // The longest delay whose count of steps fits in 32 bits; longer ones are taken as this.
 constexpr std::int32_t kLongestDelaySeconds = 214748364;
 
-QString TextOf(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 // A script's word as an integer, read as the controls' texts are read: a word that is no number
 // is named in its error as it would stand in an edit, every byte one character.
 std::int32_t IntegerOf(const std::string& word) {
-    return StrictInteger(TextOf(word).toStdString());
+    return StrictInteger(Latin1Text(word).toStdString());
 }
 
 // The script's bytes, read at once: the file is open only within this call.
 std::vector<char> ReadScript(const QString& path) {
-    return ReadFileBytes(QFile::encodeName(path).toStdString());
+    return ReadFileBytes(FileNameBytes(path));
 }
 
 // The steps a delay of this many seconds takes; 0 for none.
@@ -77,14 +73,14 @@ void TGenerator::ExecuteScript(const QString& path) {
             ++lineNumber;
             SplitScriptLine(line, tokens);
             ScriptPopup->Label1->setText(QStringLiteral("Line %1: ").arg(lineNumber) +
-                                         TextOf(tokens[0]));
+                                         Latin1Text(tokens[0]));
             const std::string& command = tokens[0];
             if (command == "tone") {
                 Loop->setChecked(false);
                 SignalType->SetActivePage(SignalType->indexOf(Constant));
-                fEdit->setText(TextOf(tokens[1]));
-                Duration->setText(TextOf(tokens[2]));
-                Amplitude->setText(TextOf(tokens[3]));
+                fEdit->setText(Latin1Text(tokens[1]));
+                Duration->setText(Latin1Text(tokens[2]));
+                Amplitude->setText(Latin1Text(tokens[3]));
                 WaveForm->setCurrentIndex(IntegerOf(tokens[4]));
                 // Each line lasts its tone, also in a run started inside waits at the nesting
                 // bound; no run starts inside another (this window is disabled meanwhile), so
@@ -93,10 +89,10 @@ void TGenerator::ExecuteScript(const QString& path) {
             } else if (command == "sweep") {
                 Loop->setChecked(false);
                 SignalType->SetActivePage(SignalType->indexOf(Sweep));
-                fInit->setText(TextOf(tokens[1]));
-                fFinal->setText(TextOf(tokens[2]));
-                Duration->setText(TextOf(tokens[3]));
-                Amplitude->setText(TextOf(tokens[4]));
+                fInit->setText(Latin1Text(tokens[1]));
+                fFinal->setText(Latin1Text(tokens[2]));
+                Duration->setText(Latin1Text(tokens[3]));
+                Amplitude->setText(Latin1Text(tokens[4]));
                 WaveForm->setCurrentIndex(IntegerOf(tokens[5]));
                 StartTone(ToneWait::Always);
             } else if (command == "pause") {

@@ -1,16 +1,14 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "Application.h"
-#include "ProgramIcon.h"
-#include "Unit1.h"
-#include "toolkit/Dispatch.h"
-#include "toolkit/Shortcuts.h"
+#include "ui/Application.h"
+#include "ui/ProgramIcon.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/Screen.h"
+#include "ui/toolkit/Shortcuts.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QGuiApplication>
-#include <QMouseEvent>
-#include <QScreen>
 #include <QUrl>
 
 namespace kelvaro::ui {
@@ -22,16 +20,6 @@ QString MakerPageAddress() {
 QString MakerPageCaption() {
     const QUrl url(MakerPageAddress());
     return url.toString(QUrl::RemoveScheme).mid(2); // drops the "//" before the host
-}
-
-LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
-
-void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        OnClick) {
-        Dispatch(OnClick);
-    }
 }
 
 TAboutBox::TAboutBox(QWidget* mainWindow)
@@ -103,11 +91,7 @@ void TAboutBox::closeEvent(QCloseEvent* event) {
 
 void TAboutBox::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     OKButton->setFocus(Qt::OtherFocusReason);
 }
 

@@ -1,22 +1,13 @@
 #pragma once
 
-#include "toolkit/Controls.h"
-#include "toolkit/Layout.h"
+#include "ui/toolkit/Controls.h"
+#include "ui/toolkit/Layout.h"
+#include "ui/toolkit/LinkLabel.h"
 
 #include <QFrame>
 #include <QLabel>
 
 namespace kelvaro::ui {
-
-// A label that runs OnClick when it is clicked.
-class LinkLabel : public QLabel {
-public:
-    LinkLabel(const QString& text, QWidget* parent);
-    std::function<void()> OnClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 // The about box: the program's icon, name and version, and the link to the maker's web page.
 // Shown modeless; the main window is disabled while it is open.

@@ -1,11 +1,11 @@
-// The frequency slider window, and the main window's handlers that show and hide it.
-#include "Unit3.h"
+// The frequency slider window.
+#include "ui/Unit3.h"
 
-#include "Application.h"
-#include "Unit1.h"
 #include "signal/FrequencyScale.h"
-#include "toolkit/Dispatch.h"
-#include "toolkit/TrackBar.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/TrackBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -60,25 +60,6 @@ void TFreqPopup::FormClose() {
 void TFreqPopup::closeEvent(QCloseEvent* event) {
     Dispatch([this] { FormClose(); });
     event->accept();
-}
-
-void TGenerator::FreqSlider1Click() {
-    FreqSlider1->setChecked(!FreqSlider1->isChecked());
-    if (FreqSlider1->isChecked()) {
-        FreqPopup->show();
-        FreqPopup->raise();
-    } else {
-        FreqPopup->hide();
-    }
-    SignalType->SetActivePage(SignalType->indexOf(Constant));
-}
-
-void TGenerator::SignalTypeChange() {
-    if (SignalType->currentWidget() == Constant && FreqSlider1->isChecked()) {
-        FreqPopup->show();
-    } else {
-        FreqPopup->hide();
-    }
 }
 
 } // namespace kelvaro::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/Layout.h"
+#include "ui/toolkit/Layout.h"
 
 #include <QWidget>
 

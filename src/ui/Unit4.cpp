@@ -1,14 +1,13 @@
-#include "Unit4.h"
+#include "ui/Unit4.h"
 
-#include "Application.h"
-#include "Unit1.h"
-#include "toolkit/Controls.h"
-#include "toolkit/Dispatch.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/toolkit/Controls.h"
+#include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/Screen.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 namespace kelvaro::ui {
 
@@ -51,11 +50,7 @@ void TScriptPopup::closeEvent(QCloseEvent* event) {
 
 void TScriptPopup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }
 
 } // namespace kelvaro::ui

@@ -1,14 +1,14 @@
 // The command line: which argument is a script or a preset file, and what the start-up does with
 // none, one or more arguments, run through the whole program on the offscreen platform.
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "Application.h"
-#include "CommandLineStep.h"
-#include "Startup.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit4.h"
+#include "app/CommandLineStep.h"
+#include "app/Startup.h"
 #include "signal/PresetFile.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit4.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +25,7 @@ namespace {
 
 using ui::Generator;
 using ui::testing::BoxAnswerer;
+using ui::testing::MainWindowWatch;
 
 class CommandLine : public ::testing::Test {
 protected:
@@ -190,17 +191,12 @@ TEST_F(CommandLine, ErrorOfThePresetOrTheScriptIsAnApplicationErrorWithStatusOne
          {Case{badPreset, presetError}, Case{badScript, "'x1' is not a valid integer value"},
           Case{byteScript, "'\xC3\xA9\0x' is not a valid integer value"s}}) {
         BoxAnswerer answerer;
-        bool mainWindowShown = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            mainWindowShown = mainWindowShown || (Generator != nullptr && Generator->isVisible());
-        });
-        watch.start(5);
+        MainWindowWatch mainWindow;
         EXPECT_EQ(RunProgram([&] { HandleCommandLine({c.path}); }), 1) << c.path;
         ASSERT_EQ(answerer.Boxes().size(), 1u) << c.path;
         EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Application Error"));
         EXPECT_EQ(answerer.Boxes()[0].text, QString::fromStdString(c.message));
-        EXPECT_FALSE(mainWindowShown) << c.path;
+        EXPECT_FALSE(mainWindow.SeenShown()) << c.path;
     }
 }
 

@@ -1,14 +1,14 @@
 // The program from start-up to its end: the order of start-up, the error before the message
 // loop, and the ways the main window ends the program.
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "toolkit/MessageBox.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/toolkit/MessageBox.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,6 +26,7 @@ using ui::FreqPopup;
 using ui::Generator;
 using ui::ScriptPopup;
 using ui::testing::BoxAnswerer;
+using ui::testing::MainWindowWatch;
 
 // Ends a program that a broken case would leave running, with a code the case does not expect.
 class Watchdog {
@@ -67,18 +68,13 @@ TEST(Startup, WindowsExistHiddenBeforeTheLoopWhichShowsTheMainWindowUntilItClose
 
 TEST(Startup, ErrorBeforeTheLoopIsShownAsApplicationErrorAndEndsWithStatusOne) {
     BoxAnswerer answerer;
-    bool mainWindowShown = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        mainWindowShown = mainWindowShown || (Generator != nullptr && Generator->isVisible());
-    });
-    watch.start(5);
+    MainWindowWatch mainWindow;
     const int code = RunProgram([] { throw std::runtime_error("Too many parameters"); });
     EXPECT_EQ(code, 1);
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Application Error"));
     EXPECT_EQ(answerer.Boxes()[0].text, QStringLiteral("Too many parameters"));
-    EXPECT_FALSE(mainWindowShown);
+    EXPECT_FALSE(mainWindow.SeenShown());
 }
 
 // Closing inside the wait of a timed tone: the tone stops, the wait ends, and the program ends

@@ -1,9 +1,9 @@
 // The about box, which holds the main window disabled while it is open, and the help message.
-#include "Application.h"
-#include "ProgramIcon.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "ui/Application.h"
+#include "ui/ProgramIcon.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,14 +39,8 @@ public slots:
     void Open(const QUrl& url) { opened << url; }
 };
 
-class AboutBoxTest : public ::testing::Test {
+class AboutBoxTest : public testing::WindowTest {
 protected:
-    void SetUp() override {
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        Generator->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Generator));
-    }
     void Open() {
         Generator->About2->trigger();
         // The offscreen platform drops the activation of a window that belongs to another as
@@ -54,8 +48,6 @@ protected:
         AboutBox->activateWindow();
         ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == AboutBox; }));
     }
-
-    std::unique_ptr<Application> application;
 };
 
 TEST_F(AboutBoxTest, OpensWithTheMainWindowDisabledAndEveryWayOfClosingEnablesIt) {

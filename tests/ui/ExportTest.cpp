@@ -1,8 +1,8 @@
 // File > Save Tone As: the exported bytes, the dialog it proposes, and the failures that must
 // leave an existing file as it was.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
 
 #include <QAction>
 #include <QCoreApplication>

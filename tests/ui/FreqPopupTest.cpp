@@ -1,11 +1,11 @@
 // The frequency slider window: its track bar and check item rules, how the slider and fEdit
 // follow each other, and how the window is shown and hidden.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit3.h"
-#include "toolkit/MenuItem.h"
-#include "toolkit/TrackBar.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+#include "ui/toolkit/MenuItem.h"
+#include "ui/toolkit/TrackBar.h"
 
 #include <QAction>
 #include <QLabel>
@@ -99,18 +99,13 @@ TEST(MenuItemTest, CheckItemLeavesItsMarkToTheHandlerAndAMarkFromCodeRunsNothing
     EXPECT_EQ(marksSeen.size(), 2);
 }
 
-class FreqPopupTest : public ::testing::Test {
+class FreqPopupTest : public testing::WindowTest {
 protected:
     void SetUp() override {
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        window = Generator;
+        WindowTest::SetUp();
         popup = FreqPopup;
         slider = popup->FreqSlider;
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
-    void TearDown() override { window->StopTone(); }
 
     void CtrlF() {
         QWidget* focus = QApplication::focusWidget();
@@ -130,8 +125,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     }
 
-    std::unique_ptr<Application> application;
-    TGenerator* window = nullptr;
     TFreqPopup* popup = nullptr;
     TrackBar* slider = nullptr;
 };

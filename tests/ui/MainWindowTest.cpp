@@ -1,11 +1,11 @@
 // The main window as the program creates it: layout, initial values, menu and start-up.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "toolkit/UpDown.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/toolkit/UpDown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,23 +29,13 @@
 namespace kelvaro::ui {
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+// The windows as they are created, before the main window is shown.
+class MainWindowTest : public testing::WindowTest {
 protected:
-    void SetUp() override {
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        window = Generator;
-    }
-    void Show() {
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
+    void SetUp() override { CreateWindows(); }
     QRect Layout(int left, int top, int width, int height) const {
         return window->WindowLayout().Rect(left, top, width, height);
     }
-
-    std::unique_ptr<Application> application;
-    TGenerator* window = nullptr;
 };
 
 TEST_F(MainWindowTest, FourWindowsAreCreatedHiddenWithTheirCaptions) {
@@ -68,7 +58,7 @@ TEST_F(MainWindowTest, FourWindowsAreCreatedHiddenWithTheirCaptions) {
 }
 
 TEST_F(MainWindowTest, StartsFromTheInitialValuesCentredWithTheFocusOnTheButton) {
-    Show();
+    ShowMainWindow();
     EXPECT_EQ(window->SignalType->currentWidget(), window->Constant);
     EXPECT_EQ(window->fEdit->text(), QStringLiteral("1000"));
     EXPECT_EQ(window->Amplitude->text(), QStringLiteral("0"));
@@ -83,6 +73,29 @@ TEST_F(MainWindowTest, StartsFromTheInitialValuesCentredWithTheFocusOnTheButton)
     EXPECT_FALSE(window->FreqSlider1->isChecked());
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((window->frameGeometry().center() - screenCentre).manhattanLength(), 2);
+}
+
+// The about box and the script window come up in the middle of the screen each time, wherever
+// they were moved meanwhile; the main window only at its first showing.
+TEST_F(MainWindowTest, WindowsAreCentredWhenTheyAreShown) {
+    ShowMainWindow();
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    auto offCentre = [&](const QWidget* shown) {
+        return (shown->frameGeometry().center() - screenCentre).manhattanLength();
+    };
+    for (QWidget* dialog : std::initializer_list<QWidget*>{AboutBox, ScriptPopup}) {
+        for (int showing = 1; showing <= 2; ++showing) {
+            dialog->move(0, 0);
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            EXPECT_LE(offCentre(dialog), 2) << dialog->windowTitle().toStdString() << showing;
+            dialog->hide();
+        }
+    }
+    window->hide();
+    window->move(0, 0);
+    ShowMainWindow();
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
 }
 
 TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
@@ -125,7 +138,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
 }
 
 TEST_F(MainWindowTest, CaptionsFitTheirBoxesAndNoneOverlap) {
-    Show();
+    ShowMainWindow();
     for (QWidget* page : {window->Constant, window->Sweep}) {
         window->SignalType->SetActivePage(window->SignalType->indexOf(page));
         const QList<QLabel*> labels = page->findChildren<QLabel*>();
@@ -146,7 +159,7 @@ TEST_F(MainWindowTest, CaptionsFitTheirBoxesAndNoneOverlap) {
 }
 
 TEST_F(MainWindowTest, PageCaptionsNameTheSharedControlsOnBothPages) {
-    Show();
+    ShowMainWindow();
     const std::pair<const char*, QWidget*> captions[] = {{"Wave Device:", window->WaveDevice},
                                                          {"Amplitude:", window->Amplitude},
                                                          {"Wave Form:", window->WaveForm},
@@ -171,7 +184,7 @@ TEST_F(MainWindowTest, PageCaptionsNameTheSharedControlsOnBothPages) {
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheLayout) {
-    Show();
+    ShowMainWindow();
     QWidget* const constantOrder[] = {
         window->Amplitude, window->WaveForm, window->WaveDevice, window->SignalType->tabBar(),
         window->fEdit,     window->Button1,  window->Button2,    window->Duration,
@@ -299,7 +312,7 @@ TEST_F(MainWindowTest, FileDialogsKeepTheirSettings) {
 
 // Menus, drop-down lists, hints, message boxes and file dialogs come up in the window's face.
 TEST_F(MainWindowTest, EverythingTheProgramShowsUsesTheWindowsFace) {
-    Show();
+    ShowMainWindow();
     const QString face = QFontInfo(window->font()).family();
     EXPECT_EQ(face, QStringLiteral("Liberation Sans"));
     std::map<std::string, QString> faces;
@@ -338,7 +351,7 @@ TEST_F(MainWindowTest, EverythingTheProgramShowsUsesTheWindowsFace) {
 
 // The captions and the frequency drawn in black grey out with the rest of a disabled window.
 TEST_F(MainWindowTest, BlackCaptionsGreyOutWithTheDisabledWindow) {
-    Show();
+    ShowMainWindow();
     // The darkest pixel of a control's picture: the colour of its text.
     auto textGrey = [](QWidget* control) {
         const QImage picture = control->grab().toImage();
@@ -368,7 +381,7 @@ TEST_F(MainWindowTest, BlackCaptionsGreyOutWithTheDisabledWindow) {
 }
 
 TEST_F(MainWindowTest, SwitchingPagesKeepsTheSharedControlsAndTheirValues) {
-    Show();
+    ShowMainWindow();
     window->Amplitude->setText(QStringLiteral("-6"));
     const QRect amplitude = window->Amplitude->geometry();
     const QTabBar* tabs = window->SignalType->tabBar();
@@ -383,7 +396,7 @@ TEST_F(MainWindowTest, SwitchingPagesKeepsTheSharedControlsAndTheirValues) {
 }
 
 TEST_F(MainWindowTest, RightClickOnAMemoryButtonOpensItsStoreMenu) {
-    Show();
+    ShowMainWindow();
     window->SignalType->SetActivePage(1);
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
                       window->Memory3->mapTo(window, window->Memory3->rect().center()));

@@ -1,10 +1,10 @@
 // The memory slots from the window: the start-up fill, store and recall from the buttons, their
 // pop-up menus and the Tools menu, and the preset files saved and loaded through the File menu.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit3.h"
 #include "signal/PresetFile.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
 
 #include <QAction>
 #include <QDir>

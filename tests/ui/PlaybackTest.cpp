@@ -1,18 +1,16 @@
 // Playing tones from the main window on the null device: the states of a tone and every kind of
 // handler that can run inside the wait of a timed tone.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
 #include "audio/WaveOut.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -28,16 +26,10 @@ namespace {
 using testing::BoxAnswerer;
 using testing::ScriptedFileDialogs;
 
-class PlaybackTest : public ::testing::Test {
+class PlaybackTest : public testing::RecordedWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        qputenv("KELVARO_AUDIO_RECORD", RecordPath().toLocal8Bit());
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        window = Generator;
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        RecordedWindowTest::SetUp();
         // A wait that nothing would end fails the case instead of hanging the run.
         watchdog.setInterval(15000);
         QObject::connect(&watchdog, &QTimer::timeout, [this] {
@@ -46,13 +38,6 @@ protected:
             window->StopTone();
         });
         watchdog.start();
-    }
-    void TearDown() override { qunsetenv("KELVARO_AUDIO_RECORD"); }
-
-    QString RecordPath() const { return folder.filePath(QStringLiteral("played.raw")); }
-    QByteArray Played() const {
-        QFile record(RecordPath());
-        return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
     }
     // A timed steady tone of one second.
     void MakeTimed(const char* seconds = "1") {
@@ -90,9 +75,6 @@ protected:
         return clock.elapsed();
     }
 
-    QTemporaryDir folder;
-    std::unique_ptr<Application> application;
-    TGenerator* window = nullptr;
     QTimer watchdog;
 };
 

@@ -1,7 +1,7 @@
 // One QApplication for each test program, on the offscreen platform with the null sound device
 // unless the environment says otherwise. The main window registers the file types at start-up:
 // the desktop's folders are temporary ones, so that no test writes into the real home.
-#include "toolkit/Layout.h"
+#include "ui/toolkit/Layout.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,19 +1,18 @@
 // The input rules of the main window on the null device: what typing, Tab, clicks, spinner steps
 // and the semitone buttons write, and how they restart or stop a playing tone.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit3.h"
 #include "signal/FrequencyScale.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
-#include "toolkit/TrackBar.h"
-#include "toolkit/UpDown.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+#include "ui/toolkit/TrackBar.h"
+#include "ui/toolkit/UpDown.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -28,40 +27,16 @@ namespace {
 using testing::BoxAnswerer;
 using testing::WaitFor;
 
-class RetuneTest : public ::testing::Test {
+class RetuneTest : public testing::RecordedWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        qputenv("KELVARO_AUDIO_RECORD", RecordPath().toLocal8Bit());
-        application = std::make_unique<Application>();
-        application->CreateForms();
-        window = Generator;
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        RecordedWindowTest::SetUp();
         window->OnButton->setFocus();
-    }
-    void TearDown() override {
-        window->StopTone();
-        qunsetenv("KELVARO_AUDIO_RECORD");
-    }
-
-    QString RecordPath() const { return folder.filePath(QStringLiteral("played.raw")); }
-    QByteArray Played() const {
-        QFile record(RecordPath());
-        return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
     }
     // The samples of the settings the controls show now, as the window's generation reads them.
     QByteArray RenderedFromControls() const {
-        ToneSettings settings;
-        settings.ConstantMode = window->SignalType->currentWidget() == window->Constant;
-        settings.Frequency = window->fEdit->text().toStdString();
-        settings.InitFrequency = window->fInit->text().toStdString();
-        settings.FinalFrequency = window->fFinal->text().toStdString();
-        settings.Duration = window->Duration->text().toStdString();
-        settings.Level = window->Amplitude->text().toStdString();
-        settings.WaveIndex = window->WaveForm->currentIndex();
         SignalStream samples;
-        SynthesizeTone(ReadToneRequest(settings), samples);
+        SynthesizeTone(ReadToneRequest(window->ControlSettings()), samples);
         return QByteArray(reinterpret_cast<const char*>(samples.Bytes().data()),
                           static_cast<qsizetype>(samples.Size()));
     }
@@ -111,10 +86,6 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
     }
     int SliderPosition() const { return FreqPopup->FreqSlider->value(); }
-
-    QTemporaryDir folder;
-    std::unique_ptr<Application> application;
-    TGenerator* window = nullptr;
 };
 
 // fEdit decides for every change, on either page: 21 to 21999 restarts, anything else stops.

@@ -1,13 +1,13 @@
 // The windows at the densities desktops use, set by QT_FONT_DPI (the screen's logical density;
 // an X server's own -dpi does not reach Qt): every size and position is the layout's at 120 dpi
 // times the density over 120, in the screen's device pixels.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "toolkit/TrackBar.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/toolkit/TrackBar.h"
 
 #include <QGuiApplication>
 #include <QLabel>

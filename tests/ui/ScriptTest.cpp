@@ -1,9 +1,9 @@
 // The script runner from File > Run Script on the null sound device: the lines it plays, the
 // progress window's Next and Cancel inside tones and delays, and how a run ends.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit4.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit4.h"
 
 #include <QAction>
 #include <QElapsedTimer>

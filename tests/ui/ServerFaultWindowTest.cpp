@@ -1,12 +1,12 @@
 // The window on a real sound server that stops and starts: a private server of this program
 // alone, so that stopping it touches no other test.
-#include "Application.h"
 #include "Capture.h"
-#include "Texts.h"
 #include "UiTesting.h"
-#include "Unit1.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
+#include "ui/Application.h"
+#include "ui/Texts.h"
+#include "ui/Unit1.h"
 
 #include <QTest>
 #include <filesystem>

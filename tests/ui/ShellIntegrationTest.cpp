@@ -1,10 +1,10 @@
 // The main window's part in the desktop integration: the settings folder opened and the file
 // types registered while the window is created, the settings folder made when it closes.
-#include "Application.h"
 #include "UiTesting.h"
-#include "Unit1.h"
-#include "Unit4.h"
 #include "shell/DesktopEntry.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit4.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,14 @@
 // ON in the window reaches a real sound server: the private server's null sink, captured from
 // its monitor, holds the rendered tone until OFF.
-#include "Application.h"
 #include "Capture.h"
-#include "Unit1.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
-#include "toolkit/Layout.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,12 +42,10 @@ TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
 } // namespace
 } // namespace kelvaro::ui
 
-// The server must be chosen before Qt starts.
+// The server must be chosen before Qt starts; the window plays on it, not on the null device.
 int main(int argc, char** argv) {
     kelvaro::audio::testing::UseTestSoundServer();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    kelvaro::ui::Layout::PrepareScreenScaling();
-    QApplication application(argc, argv);
+    ::setenv("KELVARO_AUDIO", "server", 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,12 +1,12 @@
 // The event rules the windows count on, as the toolkit layer gives them to Qt's widgets.
 #include "UiTesting.h"
 #include "signal/Errors.h"
-#include "toolkit/Controls.h"
-#include "toolkit/Dispatch.h"
-#include "toolkit/FileDialog.h"
-#include "toolkit/MessageBox.h"
-#include "toolkit/Shortcuts.h"
-#include "toolkit/UpDown.h"
+#include "ui/toolkit/Controls.h"
+#include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/FileDialog.h"
+#include "ui/toolkit/MessageBox.h"
+#include "ui/toolkit/Shortcuts.h"
+#include "ui/toolkit/UpDown.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "UiTesting.h"
 
-#include "Application.h"
-#include "Unit1.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +32,13 @@ BoxAnswerer::BoxAnswerer() {
     timer_.start();
 }
 
+MainWindowWatch::MainWindowWatch() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        seenShown_ = seenShown_ || (Generator != nullptr && Generator->isVisible());
+    });
+    timer_.start(5);
+}
+
 ScriptedFileDialogs::ScriptedFileDialogs() {
     SetFileDialogs(this);
 }
@@ -53,28 +60,62 @@ std::optional<QString> ScriptedFileDialogs::Run(const FileDialog& dialog) {
     return answer;
 }
 
-void MainWindowTest::SetUp() {
+void WindowTest::SetUp() {
     ASSERT_TRUE(folder.isValid());
+    CreateWindows();
+    ShowMainWindow();
+}
+
+void WindowTest::TearDown() {
+    if (window != nullptr) { // nullptr when SetUp failed before the windows were made
+        window->StopTone();
+    }
+}
+
+void WindowTest::CreateWindows() {
     application = std::make_unique<Application>();
     application->CreateForms();
     window = Generator;
+}
+
+void WindowTest::ShowMainWindow() {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
-QString MainWindowTest::PathOf(const char* name) const {
+QString WindowTest::PathOf(const char* name) const {
     return folder.filePath(QString::fromLatin1(name));
 }
 
-QByteArray MainWindowTest::Read(const QString& path) {
+QByteArray WindowTest::Read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-void MainWindowTest::Write(const QString& path, const QByteArray& bytes) {
+void WindowTest::Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+void RecordedWindowTest::SetUp() {
+    ASSERT_TRUE(folder.isValid());
+    qputenv("KELVARO_AUDIO_RECORD", RecordPath().toLocal8Bit());
+    WindowTest::SetUp();
+}
+
+void RecordedWindowTest::TearDown() {
+    WindowTest::TearDown();
+    qunsetenv("KELVARO_AUDIO_RECORD");
+}
+
+QString RecordedWindowTest::RecordPath() const {
+    return PathOf("played.raw");
+}
+
+QByteArray RecordedWindowTest::Played() const {
+    QFile record(RecordPath());
+    return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
 }
 
 } // namespace kelvaro::ui::testing

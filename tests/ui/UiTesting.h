@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/FileDialog.h"
+#include "ui/toolkit/FileDialog.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -42,6 +42,17 @@ private:
     QPointer<QWidget> lastSeen_; // the box open at the last turn
 };
 
+// Notes whether the main window was shown at any moment while it lives.
+class MainWindowWatch {
+public:
+    MainWindowWatch();
+    bool SeenShown() const { return seenShown_; }
+
+private:
+    QTimer timer_;
+    bool seenShown_ = false;
+};
+
 // File dialogs answered from a queue of names and cancels; keeps the dialogs it was shown.
 class ScriptedFileDialogs : public FileDialogRunner {
 public:
@@ -63,21 +74,42 @@ private:
 template <class Condition>
 bool WaitFor(Condition condition, int timeoutMs = 5000);
 
-// A fixture with the four windows created and the main window shown and active, message boxes
-// answered, file dialogs scripted, and a temporary folder for the files a case reads and writes.
-class MainWindowTest : public ::testing::Test {
+// The fixture of the window tests: the four windows created as the program creates them, the
+// main window shown and active, and a temporary folder for the files a case reads and writes. A
+// tone still playing at the end of a case is stopped.
+class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    void TearDown() override;
+
+    // The two steps of SetUp, for the cases that look at the windows before they are shown.
+    void CreateWindows();
+    void ShowMainWindow();
 
     QString PathOf(const char* name) const;
     static QByteArray Read(const QString& path); // "(missing)" when it cannot be read
     static void Write(const QString& path, const QByteArray& bytes);
 
     QTemporaryDir folder;
-    BoxAnswerer answerer;
-    ScriptedFileDialogs dialogs;
     std::unique_ptr<Application> application;
     TGenerator* window = nullptr;
+};
+
+// The window on the null device, which records in the folder what it played.
+class RecordedWindowTest : public WindowTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString RecordPath() const;
+    QByteArray Played() const; // empty when nothing was played
+};
+
+// The window with every message box answered and the file dialogs scripted.
+class MainWindowTest : public WindowTest {
+protected:
+    BoxAnswerer answerer;
+    ScriptedFileDialogs dialogs;
 };
 
 } // namespace kelvaro::ui::testing

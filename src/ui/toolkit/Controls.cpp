@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "ui/toolkit/Controls.h"
 
-#include "Dispatch.h"
+#include "ui/toolkit/Dispatch.h"
 
 #include <QFocusEvent>
 #include <QMenu>

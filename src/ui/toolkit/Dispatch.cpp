@@ -1,7 +1,7 @@
-#include "Dispatch.h"
+#include "ui/toolkit/Dispatch.h"
 
-#include "MessageBox.h"
 #include "signal/Errors.h"
+#include "ui/toolkit/MessageBox.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
-#include "FileDialog.h"
+#include "ui/toolkit/FileDialog.h"
 
-#include "Dispatch.h"
+#include "ui/toolkit/Dispatch.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "Layout.h"
+#include "ui/toolkit/Layout.h"
 
 #include <QGuiApplication>
 #include <QScreen>

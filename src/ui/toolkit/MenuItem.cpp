@@ -1,6 +1,6 @@
-#include "MenuItem.h"
+#include "ui/toolkit/MenuItem.h"
 
-#include "Dispatch.h"
+#include "ui/toolkit/Dispatch.h"
 
 #include <QAction>
 

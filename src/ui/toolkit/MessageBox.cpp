@@ -1,6 +1,6 @@
-#include "MessageBox.h"
+#include "ui/toolkit/MessageBox.h"
 
-#include "Dispatch.h"
+#include "ui/toolkit/Dispatch.h"
 
 #include <QApplication>
 #include <QMessageBox>

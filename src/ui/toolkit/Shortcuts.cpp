@@ -1,4 +1,4 @@
-#include "Shortcuts.h"
+#include "ui/toolkit/Shortcuts.h"
 
 #include <QAction>
 #include <QApplication>

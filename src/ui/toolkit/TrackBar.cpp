@@ -1,6 +1,6 @@
-#include "TrackBar.h"
+#include "ui/toolkit/TrackBar.h"
 
-#include "Dispatch.h"
+#include "ui/toolkit/Dispatch.h"
 
 namespace kelvaro::ui {
 

@@ -1,6 +1,6 @@
-#include "UpDown.h"
+#include "ui/toolkit/UpDown.h"
 
-#include "Dispatch.h"
+#include "ui/toolkit/Dispatch.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

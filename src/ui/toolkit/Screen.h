@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace kelvaro::ui {
+
+// Moves the window so that its frame stands in the middle of the primary screen's free area;
+// nothing when there is no screen.
+void CentreOnScreen(QWidget* window);
+
+} // namespace kelvaro::ui
