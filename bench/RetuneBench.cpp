@@ -17,9 +17,9 @@
 #include "SinkCapture.h"
 #include "Unit1.h"
 #include "Unit3.h"
-#include "signal/FrequencyScale.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/FrequencyScale.h"
+#include "signal/numeric/ToneRequest.h"
 #include "toolkit/TrackBar.h"
 
 #include <QApplication>

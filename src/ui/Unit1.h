@@ -1,9 +1,9 @@
 #pragma once
 
 #include "audio/WaveOut.h"
-#include "signal/PresetFile.h"
-#include "signal/Semitone.h"
-#include "signal/SignalStream.h"
+#include "signal/formats/PresetFile.h"
+#include "signal/numeric/Semitone.h"
+#include "signal/stream/SignalStream.h"
 #include "toolkit/Controls.h"
 #include "toolkit/FileDialog.h"
 #include "toolkit/Layout.h"

@@ -1,6 +1,6 @@
 // File > Save Tone As: the signal of the current settings as a headerless PCM file.
 #include "Unit1.h"
-#include "signal/PcmFile.h"
+#include "signal/formats/PcmFile.h"
 
 namespace kelvaro::ui {
 

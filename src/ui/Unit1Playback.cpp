@@ -2,10 +2,10 @@
 #include "Application.h"
 #include "Texts.h"
 #include "Unit1.h"
-#include "signal/Conversions.h"
 #include "signal/Errors.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/Conversions.h"
+#include "signal/numeric/ToneRequest.h"
 #include "toolkit/Dispatch.h"
 
 #include <QTimer>

@@ -3,10 +3,10 @@
 #include "Application.h"
 #include "Unit1.h"
 #include "Unit4.h"
-#include "signal/Conversions.h"
 #include "signal/Errors.h"
-#include "signal/ScriptLine.h"
-#include "signal/TextFile.h"
+#include "signal/formats/ScriptLine.h"
+#include "signal/formats/TextFile.h"
+#include "signal/numeric/Conversions.h"
 #include "toolkit/MenuItem.h"
 #include "toolkit/MessageBox.h"
 

@@ -3,7 +3,7 @@
 
 #include "Application.h"
 #include "Unit1.h"
-#include "signal/FrequencyScale.h"
+#include "signal/numeric/FrequencyScale.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/TrackBar.h"
 

@@ -8,7 +8,7 @@
 #include "UiTesting.h"
 #include "Unit1.h"
 #include "Unit4.h"
-#include "signal/PresetFile.h"
+#include "signal/formats/PresetFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "shell/FileTypes.h"
 #include "shell/MimeAppsList.h"
 #include "shell/MimeDatabase.h"
+#include "shell/RegistryError.h"
 #include "shell/SettingsKey.h"
-#include "signal/Errors.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "UiTesting.h"
 #include "Unit1.h"
 #include "Unit3.h"
-#include "signal/PresetFile.h"
+#include "signal/formats/PresetFile.h"
 
 #include <QAction>
 #include <QDir>

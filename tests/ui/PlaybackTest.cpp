@@ -5,7 +5,7 @@
 #include "Unit1.h"
 #include "audio/WaveOut.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 #include "UiTesting.h"
 #include "Unit1.h"
 #include "Unit3.h"
-#include "signal/FrequencyScale.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/FrequencyScale.h"
+#include "signal/numeric/ToneRequest.h"
 #include "toolkit/TrackBar.h"
 #include "toolkit/UpDown.h"
 

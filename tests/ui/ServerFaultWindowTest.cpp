@@ -6,7 +6,7 @@
 #include "UiTesting.h"
 #include "Unit1.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 
 #include <QTest>
 #include <filesystem>

@@ -4,7 +4,7 @@
 #include "Capture.h"
 #include "Unit1.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 #include "toolkit/Layout.h"
 
 #include <QApplication>
