@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 namespace kelvaro {
@@ -11,21 +12,17 @@ enum class Waveform : std::int32_t { Sine = 0, Square = 1, Triangle = 2 };
 // 32-bit number. 0, 1 and 2 name a waveform; any other index names none and gives no samples.
 using WaveformIndex = std::int32_t;
 
-constexpr std::optional<Waveform> WaveformOf(WaveformIndex index) {
-    switch (index) {
-    case static_cast<WaveformIndex>(Waveform::Sine):
-        return Waveform::Sine;
-    case static_cast<WaveformIndex>(Waveform::Square):
-        return Waveform::Square;
-    case static_cast<WaveformIndex>(Waveform::Triangle):
-        return Waveform::Triangle;
-    default:
-        return std::nullopt;
-    }
-}
-
 constexpr WaveformIndex IndexOf(Waveform waveform) {
     return static_cast<WaveformIndex>(waveform);
+}
+
+constexpr std::optional<Waveform> WaveformOf(WaveformIndex index) {
+    for (const Waveform waveform : {Waveform::Sine, Waveform::Square, Waveform::Triangle}) {
+        if (index == IndexOf(waveform)) {
+            return waveform;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace kelvaro
