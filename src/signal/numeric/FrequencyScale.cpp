@@ -10,12 +10,12 @@ constexpr long double kThousandth = 0x4.189374bc6a7ef9d8p-12L; // nearest extend
 
 } // namespace
 
-std::int32_t SliderPosition(std::int32_t frequency) {
+std::int32_t SliderPosition(Hertz frequency) {
     return static_cast<std::int32_t>(nearbyintl(1000 * log10l(frequency * 0.5L)));
 }
 
-std::int32_t SliderFrequency(std::int32_t position) {
-    return static_cast<std::int32_t>(nearbyintl(powl(10.0L, position * kThousandth) * 2));
+Hertz SliderFrequency(std::int32_t position) {
+    return static_cast<Hertz>(nearbyintl(powl(10.0L, position * kThousandth) * 2));
 }
 
 } // namespace kelvaro

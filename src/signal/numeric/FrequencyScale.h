@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Units.h"
+
 #include <cstdint>
 
 namespace kelvaro {
@@ -11,9 +13,9 @@ inline constexpr std::int32_t kSliderMaximum = 4000;
 
 // P(f) = 1000 log10(f / 2), rounded half to even, in extended precision; f > 0. Not limited to
 // the slider's range: the slider limits it.
-std::int32_t SliderPosition(std::int32_t frequency);
+std::int32_t SliderPosition(Hertz frequency);
 
 // F(p) = 2 x 10^(p / 1000), rounded half to even, in extended precision.
-std::int32_t SliderFrequency(std::int32_t position);
+Hertz SliderFrequency(std::int32_t position);
 
 } // namespace kelvaro

@@ -1,17 +1,13 @@
 #pragma once
 
 #include "Float48.h"
+#include "Units.h"
 #include "Waveform.h"
 
 #include <cstdint>
 #include <string>
 
 namespace kelvaro {
-
-// A count of samples, signed: a count of 0 or less asks for none.
-using Samples = std::int32_t;
-// A frequency or a difference of frequencies in whole hertz, signed as the user's texts give it.
-using Hertz = std::int32_t;
 
 // What the synthesis needs to compute a buffer.
 struct ToneRequest {
