@@ -14,9 +14,9 @@
 // after it in the same read, so the times include parec's delivery delay (a few ms at most).
 
 #include "SinkCapture.h"
-#include "signal/FrequencyScale.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/FrequencyScale.h"
+#include "signal/numeric/ToneRequest.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"

@@ -4,8 +4,8 @@
 // them, partial_share: some of the triangle's), and the one-thread runs show what a single core
 // does (also with the generic estimator that any processor runs).
 
-#include "signal/FastSynthesis.h"
 #include "signal/Synthesis.h"
+#include "signal/fast/FastSynthesis.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

@@ -1,7 +1,7 @@
 // The preset reader on any bytes: it either reads four slots or raises its I/O error, and what it
 // read writes back to a file that reads the same slots again, byte for byte the same text.
 #include "signal/Errors.h"
-#include "signal/PresetFile.h"
+#include "signal/formats/PresetFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // The script reader on any bytes: lines as the runner reads them, split into the words of a
 // run's Tokens, with the integer conversion of every word. Checks that the words give the line
 // back where the line fits the six positions, and that reading ends.
-#include "signal/Conversions.h"
 #include "signal/Errors.h"
-#include "signal/ScriptLine.h"
-#include "signal/TextFile.h"
+#include "signal/formats/ScriptLine.h"
+#include "signal/formats/TextFile.h"
+#include "signal/numeric/Conversions.h"
 
 #include <algorithm>
 #include <cstdint>

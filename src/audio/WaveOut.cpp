@@ -1,7 +1,6 @@
 #include "WaveOut.h"
 
 #include "OutputDevice.h"
-#include "signal/Errors.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SoundDeviceError.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -85,7 +87,7 @@ class OutputDevice;
 // heard within a few milliseconds and a retune leaves no gap. The connection to the server is
 // made again at an Open when it was lost (the server restarted).
 //
-// Failures come back as kelvaro::SoundDeviceError (signal/Errors.h), whose text is
+// Failures come back as kelvaro::SoundDeviceError (SoundDeviceError.h), whose text is
 // "Cannot open the sound device "NAME": REASON". An operation that raises it leaves the
 // WaveOut closed: a device that could not be opened or started needs no Reset or Close.
 // A failure while the block plays (the server stopped, the device went away) sets the done bit

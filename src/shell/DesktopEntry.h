@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signal/Errors.h"
+#include "base/Error.h"
 
 #include <string>
 

@@ -1,12 +1,13 @@
 #include "FileTypes.h"
 
 #include "DesktopEntry.h"
-#include "FileBytes.h"
 #include "MimeAppsList.h"
 #include "MimeDatabase.h"
+#include "RegistryError.h"
 #include "XdgFolders.h"
-#include "signal/AtomicFile.h"
-#include "signal/Errors.h"
+#include "base/AtomicFile.h"
+#include "base/Bytes.h"
+#include "base/InputFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -44,15 +45,14 @@ std::string MimePackage() {
 // The file's bytes, or nothing when it does not exist. A file that is there but cannot be read
 // raises, so that it is never replaced by a text made without it.
 std::optional<std::string> ReadIfPresent(const std::string& path) {
-    int error = 0;
-    std::string bytes = ReadFileBytes(path, error);
-    if (error == ENOENT) {
-        return std::nullopt;
-    }
-    if (error != 0) {
+    try {
+        return ReadWholeFile(path);
+    } catch (const FileReadFailure& failure) {
+        if (failure.error == ENOENT) {
+            return std::nullopt;
+        }
         throw RegistryError("");
     }
-    return bytes;
 }
 
 // Writes one file of the registration, creating its folder, unless it holds `text` already.
@@ -66,8 +66,7 @@ void WriteRegistrationFile(const std::string& folder, const std::string& name,
         return;
     }
     try {
-        WriteFileAtomically(path,
-                            {{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}});
+        WriteFileAtomically(path, {BytesOfText(text)});
     } catch (const FileWriteFailure&) {
         throw RegistryError("");
     }

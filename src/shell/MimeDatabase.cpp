@@ -1,6 +1,6 @@
 #include "MimeDatabase.h"
 
-#include "FileBytes.h"
+#include "base/InputFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,8 +15,11 @@ namespace {
 
 // A file of the database that is missing or cannot be read maps nothing.
 std::string ReadWhole(const std::string& path) {
-    int error = 0;
-    return ReadFileBytes(path, error);
+    try {
+        return ReadWholeFile(path);
+    } catch (const FileReadFailure&) {
+        return "";
+    }
 }
 
 std::string Lower(std::string text) {

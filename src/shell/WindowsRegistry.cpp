@@ -3,8 +3,8 @@
 // descriptions and open commands. Compiled on Windows only, in place of the freedesktop form.
 
 #include "FileTypes.h"
+#include "RegistryError.h"
 #include "SettingsKey.h"
-#include "signal/Errors.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "audio/WaveOut.h"
-#include "signal/PresetFile.h"
-#include "signal/Semitone.h"
-#include "signal/SignalStream.h"
-#include "signal/ToneRequest.h"
+#include "signal/formats/PresetFile.h"
+#include "signal/numeric/Semitone.h"
+#include "signal/numeric/ToneRequest.h"
+#include "signal/stream/SignalStream.h"
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/FileDialog.h"
 #include "ui/toolkit/Layout.h"

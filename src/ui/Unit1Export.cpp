@@ -1,5 +1,5 @@
 // File > Save Tone As: the signal of the current settings as a headerless PCM file.
-#include "signal/PcmFile.h"
+#include "signal/formats/PcmFile.h"
 #include "ui/Unit1.h"
 #include "ui/toolkit/Bytes.h"
 

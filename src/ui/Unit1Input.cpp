@@ -1,9 +1,9 @@
 // The input rules of the main window: how edits, spinners and the semitone buttons correct their
 // texts, move the frequency slider, and restart or stop a playing tone; the frequency slider window
 // shown and hidden by its menu item and the pages.
-#include "signal/Conversions.h"
-#include "signal/FrequencyScale.h"
-#include "signal/Semitone.h"
+#include "signal/numeric/Conversions.h"
+#include "signal/numeric/FrequencyScale.h"
+#include "signal/numeric/Semitone.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"

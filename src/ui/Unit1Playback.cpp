@@ -1,8 +1,8 @@
 // Playing the tone from the main window: one block, looped by the device itself.
-#include "signal/Conversions.h"
 #include "signal/Errors.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/Conversions.h"
+#include "signal/numeric/ToneRequest.h"
 #include "ui/Application.h"
 #include "ui/Texts.h"
 #include "ui/Unit1.h"

@@ -1,9 +1,9 @@
 // The script runner: a text file of tone, sweep, pause, delay, repeat and end lines, run from
 // its first line with the progress window shown.
-#include "signal/Conversions.h"
 #include "signal/Errors.h"
-#include "signal/ScriptLine.h"
-#include "signal/TextFile.h"
+#include "signal/formats/ScriptLine.h"
+#include "signal/formats/TextFile.h"
+#include "signal/numeric/Conversions.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit4.h"

@@ -1,7 +1,7 @@
 // The frequency slider window.
 #include "ui/Unit3.h"
 
-#include "signal/FrequencyScale.h"
+#include "signal/numeric/FrequencyScale.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/toolkit/Dispatch.h"

@@ -5,7 +5,7 @@
 #include "UiTesting.h"
 #include "app/CommandLineStep.h"
 #include "app/Startup.h"
-#include "signal/PresetFile.h"
+#include "signal/formats/PresetFile.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit4.h"

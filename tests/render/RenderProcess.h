@@ -2,7 +2,7 @@
 
 // Running the built kelvaro-render as a user does, for the renderer's tests.
 
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 
 #include <filesystem>
 #include <functional>

@@ -5,8 +5,8 @@
 #include "shell/FileTypes.h"
 #include "shell/MimeAppsList.h"
 #include "shell/MimeDatabase.h"
+#include "shell/RegistryError.h"
 #include "shell/SettingsKey.h"
-#include "signal/Errors.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -211,6 +212,12 @@ TEST_F(Shell, WhatCannotBeReadOrBuiltRaisesAndKeepsTheUsersFiles) {
     EXPECT_EQ(ReadText(config_ / "mimeapps.list/keep"), "keep");
     fs::remove_all(config_ / "mimeapps.list");
 
+    // Nor is a FIFO in its place, which is refused without waiting for a writer.
+    ASSERT_EQ(::mkfifo((config_ / "mimeapps.list").c_str(), 0600), 0);
+    EXPECT_THROW(RegisterFileTypes("/usr/bin/kelvaro"), RegistryError);
+    EXPECT_TRUE(fs::is_fifo(config_ / "mimeapps.list"));
+    fs::remove(config_ / "mimeapps.list");
+
     // update-mime-database fails: it cannot put its cache in place.
     fs::create_directories(data_ / "mime/mime.cache");
     EXPECT_THROW(RegisterFileTypes("/usr/bin/kelvaro"), RegistryError);
@@ -238,6 +245,11 @@ TEST_F(Shell, TheMimeDatabaseDecidesWhetherTheTypeIsKnown) {
         WriteText(system_ / "mime" / c.file, c.text);
         EXPECT_EQ(IsScriptTypeRegistered(), c.known) << c.file << ": " << c.text;
     }
+    // A FIFO in place of a file of the database maps nothing, and is not waited on.
+    fs::remove_all(system_ / "mime");
+    fs::create_directories(system_ / "mime");
+    ASSERT_EQ(::mkfifo((system_ / "mime/globs2").c_str(), 0600), 0);
+    EXPECT_FALSE(IsScriptTypeRegistered());
 }
 
 TEST_F(Shell, TheMimeCacheIsReadAndADamagedOneMapsNothing) {

@@ -2,7 +2,8 @@
 
 // One whole buffer of the synthesis, as the tables of the buffer tests name it.
 
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
+#include "signal/numeric/Waveform.h"
 
 #include <cstdint>
 #include <ostream>
@@ -11,7 +12,7 @@ namespace kelvaro {
 
 struct BufferCase {
     const char* name;
-    int wave;
+    Waveform wave;
     std::int32_t seconds; // 0: a constant tone of one second
     std::int32_t start;
     std::int32_t end;
@@ -28,7 +29,7 @@ inline ToneRequest RequestOf(const BufferCase& c) {
     request.StartFrequency = c.start;
     request.FrequencySpan = c.seconds == 0 ? 0 : c.end - c.start;
     request.LinearAmplitude = LinearAmplitudeOf(c.level);
-    request.WaveIndex = c.wave;
+    request.WaveIndex = IndexOf(c.wave);
     return request;
 }
 

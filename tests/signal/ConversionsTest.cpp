@@ -1,4 +1,4 @@
-#include "signal/Conversions.h"
+#include "signal/numeric/Conversions.h"
 
 #include "signal/Errors.h"
 

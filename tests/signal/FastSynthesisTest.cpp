@@ -2,13 +2,14 @@
 // Whole buffers must agree to the bit; a bound that is too tight would show up first in the
 // direct checks of the estimates, long before it changes a sample.
 
-#include "signal/FastSynthesis.h"
+#include "signal/fast/FastSynthesis.h"
 
 #include "BufferCase.h"
 #include "signal/Errors.h"
-#include "signal/Phase.h"
-#include "signal/SineEstimate.h"
 #include "signal/Synthesis.h"
+#include "signal/fast/SineEstimate.h"
+#include "signal/numeric/Phase.h"
+#include "signal/numeric/SampleSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,42 +176,42 @@ TEST(FastSynthesis, VeryLongSweepsAgreeAtTheirEnd) {
 }
 
 constexpr BufferCase kCases[] = {
-    {"sine_sweep_120s", 0, 120, 100, 10000, "0"},
-    {"square_sweep_120s", 1, 120, 100, 10000, "0"},
-    {"triangle_sweep_120s", 2, 120, 100, 10000, "0"},
-    {"sine_sweep_default", 0, 3, 100, 10000, "0"},
-    {"square_sweep_default", 1, 3, 100, 10000, "-6"},
-    {"triangle_sweep_default", 2, 3, 100, 10000, "-37.5"},
-    {"sine_sweep_falling", 0, 3, 10000, 100, "-6"},
-    {"triangle_sweep_falling", 2, 3, 22000, 10, "0"},
-    {"square_sweep_through_zero", 1, 2, -5000, 5000, "0"},
-    {"triangle_sweep_through_zero", 2, 2, -5000, 5000, "0"},
-    {"sine_sweep_huge_span", 0, 1, 1, 2147483647, "0"},
-    {"triangle_sweep_huge_span", 2, 1, -1073741823, 1073741823, "0"},
-    {"sine_10", 0, 0, 10, 10, "0"},
-    {"sine_1000", 0, 0, 1000, 1000, "0"},
-    {"square_1000", 1, 0, 1000, 1000, "0"},
-    {"triangle_1000", 2, 0, 1000, 1000, "0"},
-    {"sine_15000", 0, 0, 15000, 15000, "0"},
-    {"triangle_15000", 2, 0, 15000, 15000, "-0.1"},
-    {"sine_22000", 0, 0, 22000, 22000, "0"},
-    {"square_22000", 1, 0, 22000, 22000, "0"},
-    {"triangle_22000", 2, 0, 22000, 22000, "0"},
-    {"sine_441_minus6", 0, 0, 441, 441, "-6"},
-    {"triangle_440_minus37_5", 2, 0, 440, 440, "-37.5"},
-    {"square_1_minus96", 1, 0, 1, 1, "-96"},
-    {"sine_3000_minus96", 0, 0, 3000, 3000, "-96"},
-    {"sine_10_minus100", 0, 0, 10, 10, "-100"},
-    {"triangle_19999_minus100", 2, 0, 19999, 19999, "-100"},
-    {"sine_1000_plus6", 0, 0, 1000, 1000, "6"},
-    {"triangle_3000_plus6", 2, 0, 3000, 3000, "6"},
-    {"square_0", 1, 0, 0, 0, "-20"},
-    {"triangle_0", 2, 0, 0, 0, "0"},
-    {"sine_negative_1000", 0, 0, -1000, -1000, "0"},
-    {"triangle_negative_7000", 2, 0, -7000, -7000, "0"},
-    {"sine_above_half_the_rate", 0, 0, 30000, 30000, "0"},
-    {"sine_tiny_amplitude", 0, 0, 1000, 1000, "-764"},
-    {"triangle_huge_amplitude", 2, 0, 1000, 1000, "764"},
+    {"sine_sweep_120s", Waveform::Sine, 120, 100, 10000, "0"},
+    {"square_sweep_120s", Waveform::Square, 120, 100, 10000, "0"},
+    {"triangle_sweep_120s", Waveform::Triangle, 120, 100, 10000, "0"},
+    {"sine_sweep_default", Waveform::Sine, 3, 100, 10000, "0"},
+    {"square_sweep_default", Waveform::Square, 3, 100, 10000, "-6"},
+    {"triangle_sweep_default", Waveform::Triangle, 3, 100, 10000, "-37.5"},
+    {"sine_sweep_falling", Waveform::Sine, 3, 10000, 100, "-6"},
+    {"triangle_sweep_falling", Waveform::Triangle, 3, 22000, 10, "0"},
+    {"square_sweep_through_zero", Waveform::Square, 2, -5000, 5000, "0"},
+    {"triangle_sweep_through_zero", Waveform::Triangle, 2, -5000, 5000, "0"},
+    {"sine_sweep_huge_span", Waveform::Sine, 1, 1, 2147483647, "0"},
+    {"triangle_sweep_huge_span", Waveform::Triangle, 1, -1073741823, 1073741823, "0"},
+    {"sine_10", Waveform::Sine, 0, 10, 10, "0"},
+    {"sine_1000", Waveform::Sine, 0, 1000, 1000, "0"},
+    {"square_1000", Waveform::Square, 0, 1000, 1000, "0"},
+    {"triangle_1000", Waveform::Triangle, 0, 1000, 1000, "0"},
+    {"sine_15000", Waveform::Sine, 0, 15000, 15000, "0"},
+    {"triangle_15000", Waveform::Triangle, 0, 15000, 15000, "-0.1"},
+    {"sine_22000", Waveform::Sine, 0, 22000, 22000, "0"},
+    {"square_22000", Waveform::Square, 0, 22000, 22000, "0"},
+    {"triangle_22000", Waveform::Triangle, 0, 22000, 22000, "0"},
+    {"sine_441_minus6", Waveform::Sine, 0, 441, 441, "-6"},
+    {"triangle_440_minus37_5", Waveform::Triangle, 0, 440, 440, "-37.5"},
+    {"square_1_minus96", Waveform::Square, 0, 1, 1, "-96"},
+    {"sine_3000_minus96", Waveform::Sine, 0, 3000, 3000, "-96"},
+    {"sine_10_minus100", Waveform::Sine, 0, 10, 10, "-100"},
+    {"triangle_19999_minus100", Waveform::Triangle, 0, 19999, 19999, "-100"},
+    {"sine_1000_plus6", Waveform::Sine, 0, 1000, 1000, "6"},
+    {"triangle_3000_plus6", Waveform::Triangle, 0, 3000, 3000, "6"},
+    {"square_0", Waveform::Square, 0, 0, 0, "-20"},
+    {"triangle_0", Waveform::Triangle, 0, 0, 0, "0"},
+    {"sine_negative_1000", Waveform::Sine, 0, -1000, -1000, "0"},
+    {"triangle_negative_7000", Waveform::Triangle, 0, -7000, -7000, "0"},
+    {"sine_above_half_the_rate", Waveform::Sine, 0, 30000, 30000, "0"},
+    {"sine_tiny_amplitude", Waveform::Sine, 0, 1000, 1000, "-764"},
+    {"triangle_huge_amplitude", Waveform::Triangle, 0, 1000, 1000, "764"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastBuffers, testing::ValuesIn(kCases),

@@ -3,7 +3,7 @@
 // What the tests of the program's files share: a signal whose bytes show where each one went,
 // and the message of the error an action raises.
 
-#include "signal/SignalStream.h"
+#include "signal/stream/SignalStream.h"
 
 #include <cstddef>
 #include <cstdint>

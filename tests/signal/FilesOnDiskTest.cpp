@@ -3,10 +3,11 @@
 // write.
 
 #include "FileTesting.h"
+#include "base/FileWriter.h"
 #include "signal/Errors.h"
-#include "signal/PcmFile.h"
-#include "signal/PresetFile.h"
-#include "signal/TextFile.h"
+#include "signal/formats/PcmFile.h"
+#include "signal/formats/PresetFile.h"
+#include "signal/formats/TextFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -179,7 +180,7 @@ TEST_F(FilesOnDisk, AKilledWriteLeavesNothingBehind) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const PcmFileWriter writer(path.string());
+            const FileWriter writer(path.string());
             const SignalStream stream = Stream(1 << 20);
             writer.WriteAt(0, stream.Bytes());
             ::raise(SIGKILL);

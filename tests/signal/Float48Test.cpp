@@ -1,4 +1,4 @@
-#include "signal/Float48.h"
+#include "signal/numeric/Float48.h"
 
 #include "signal/Errors.h"
 

@@ -1,6 +1,7 @@
-#include "signal/PcmFile.h"
+#include "signal/formats/PcmFile.h"
 
 #include "FileTesting.h"
+#include "base/FileWriter.h"
 #include "signal/Errors.h"
 
 #include <csignal>
@@ -152,14 +153,14 @@ TEST_F(PcmFile, AWriterPutsItsPiecesInPlaceOnCommit) {
     const auto bytes = stream.Bytes();
     WriteOld(path);
     {
-        const PcmFileWriter dropped(path);
+        const FileWriter dropped(path);
         dropped.WriteAt(0, bytes);
     }
     EXPECT_EQ(Read(path),
               std::vector<std::uint8_t>({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
     ExpectFolderHolds({"pieces.raw"});
 
-    PcmFileWriter writer(path);
+    FileWriter writer(path);
     std::vector<std::jthread> threads;
     for (std::size_t part = 0; part < 4; ++part) {
         threads.emplace_back([&, part] {

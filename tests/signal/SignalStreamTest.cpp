@@ -1,4 +1,4 @@
-#include "signal/SignalStream.h"
+#include "signal/stream/SignalStream.h"
 
 #include "signal/Errors.h"
 

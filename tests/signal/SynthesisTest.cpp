@@ -1,10 +1,12 @@
 #include "signal/Synthesis.h"
 
 #include "signal/Errors.h"
+#include "signal/numeric/SampleSteps.h"
 
 #include <cmath>
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -12,23 +14,25 @@
 namespace kelvaro {
 namespace {
 
-enum Wave { kSine = 0, kSquare = 1, kTriangle = 2 };
+constexpr Waveform kSine = Waveform::Sine;
+constexpr Waveform kSquare = Waveform::Square;
+constexpr Waveform kTriangle = Waveform::Triangle;
 
-ToneSettings Tone(std::string frequency, std::string level, int wave) {
+ToneSettings Tone(std::string frequency, std::string level, Waveform wave) {
     ToneSettings settings;
     settings.Frequency = std::move(frequency);
     settings.Level = std::move(level);
-    settings.WaveIndex = wave;
+    settings.WaveIndex = IndexOf(wave);
     return settings;
 }
 
-ToneSettings Sweep(std::string duration, std::string init, std::string final, int wave) {
+ToneSettings Sweep(std::string duration, std::string init, std::string final, Waveform wave) {
     ToneSettings settings;
     settings.ConstantMode = false;
     settings.Duration = std::move(duration);
     settings.InitFrequency = std::move(init);
     settings.FinalFrequency = std::move(final);
-    settings.WaveIndex = wave;
+    settings.WaveIndex = IndexOf(wave);
     return settings;
 }
 
@@ -39,7 +43,7 @@ SignalStream Render(const ToneSettings& settings) {
 }
 
 // Samples numbered from 1, as the synthesis numbers them.
-std::vector<int> Samples(const ToneSettings& settings) {
+std::vector<int> SamplesOf(const ToneSettings& settings) {
     const SignalStream stream = Render(settings);
     const auto bytes = stream.Bytes();
     std::vector<int> samples{0};
@@ -56,7 +60,7 @@ TEST(Synthesis, ConstantSineAtFullScale) {
     EXPECT_EQ(stream.Bytes()[1], 0x12);
     EXPECT_EQ(stream.Bytes()[2], 0xFB);
     EXPECT_EQ(stream.Bytes()[3], 0x23);
-    const auto s = Samples(Tone("1000", "0", kSine));
+    const auto s = SamplesOf(Tone("1000", "0", kSine));
     EXPECT_EQ(std::vector<int>(s.begin() + 1, s.begin() + 6),
               (std::vector<int>{4653, 9211, 13583, 17679, 21418}));
     EXPECT_EQ(s[11], 32767);
@@ -65,13 +69,13 @@ TEST(Synthesis, ConstantSineAtFullScale) {
 }
 
 TEST(Synthesis, ConstantSineAtMinusSixDecibels) {
-    const auto s = Samples(Tone("1000", "-6", kSine));
+    const auto s = SamplesOf(Tone("1000", "-6", kSine));
     EXPECT_EQ(std::vector<int>(s.begin() + 1, s.begin() + 4), (std::vector<int>{2332, 4617, 6808}));
     EXPECT_EQ(*std::max_element(s.begin(), s.end()), 16422);
 }
 
 TEST(Synthesis, ConstantSquareHoldsOnlyFullScale) {
-    const auto s = Samples(Tone("1000", "0", kSquare));
+    const auto s = SamplesOf(Tone("1000", "0", kSquare));
     for (std::size_t m = 1; m <= 22; ++m) {
         EXPECT_EQ(s[m], 32767) << m;
     }
@@ -85,40 +89,43 @@ TEST(Synthesis, ConstantSquareHoldsOnlyFullScale) {
 }
 
 TEST(Synthesis, ConstantTriangle) {
-    const auto s = Samples(Tone("1000", "0", kTriangle));
+    const auto s = SamplesOf(Tone("1000", "0", kTriangle));
     EXPECT_EQ(std::vector<int>(s.begin() + 1, s.begin() + 4), (std::vector<int>{2972, 5944, 8916}));
     EXPECT_EQ(s[11], 32693);
     EXPECT_EQ(s[12], 29869);
 }
 
 TEST(Synthesis, LowLevelsReachOneUnitThenSilence) {
-    for (int wave : {kSine, kSquare, kTriangle}) {
+    for (const Waveform wave : {kSine, kSquare, kTriangle}) {
         for (const char* level : {"-97", "-100"}) {
-            const auto s = Samples(Tone("1000", level, wave));
+            const auto s = SamplesOf(Tone("1000", level, wave));
             EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int v) { return v == 0; }))
-                << wave << " " << level;
+                << IndexOf(wave) << " " << level;
         }
     }
-    const auto s = Samples(Tone("1000", "-96", kSquare));
+    const auto s = SamplesOf(Tone("1000", "-96", kSquare));
     EXPECT_TRUE(std::all_of(s.begin() + 1, s.end(), [](int v) { return v == 1 || v == -1; }));
 }
 
 TEST(Synthesis, SamplesBeyondFullScaleAreClipped) {
-    const auto s = Samples(Tone("1000", "+6", kSine));
+    const auto s = SamplesOf(Tone("1000", "+6", kSine));
     EXPECT_EQ(*std::max_element(s.begin(), s.end()), 32767);
     EXPECT_EQ(*std::min_element(s.begin(), s.end()), -32767);
-    const auto loud = Samples(Tone("1000", "200", kSquare));
+    const auto loud = SamplesOf(Tone("1000", "200", kSquare));
     EXPECT_TRUE(
         std::all_of(loud.begin() + 1, loud.end(), [](int v) { return v == 32767 || v == -32767; }));
-    const auto trailingBlank = Samples(Tone("1000", "-6 ", kSine));
+    const auto trailingBlank = SamplesOf(Tone("1000", "-6 ", kSine));
     EXPECT_EQ(trailingBlank[1], 2332); // -6 dB, not +6 dB
 }
 
 TEST(Synthesis, EmptyBuffers) {
     EXPECT_EQ(Render(Sweep("0", "100", "10000", kSine)).Size(), 0u);
     EXPECT_EQ(Render(Sweep("-3", "100", "10000", kSine)).Size(), 0u);
-    for (int wave : {-1, 3, 1000}) {
-        EXPECT_EQ(Render(Tone("1000", "0", wave)).Size(), 0u) << wave;
+    // An index that names no waveform, as a preset or a script may give it.
+    for (const WaveformIndex index : {-1, 3, 1000, std::numeric_limits<WaveformIndex>::min()}) {
+        ToneSettings settings = Tone("1000", "0", kSine);
+        settings.WaveIndex = index;
+        EXPECT_EQ(Render(settings).Size(), 0u) << index;
     }
 }
 
@@ -129,8 +136,8 @@ TEST(Synthesis, ConstantToneIgnoresDuration) {
 }
 
 TEST(Synthesis, DefaultSweepLength) {
-    for (int wave : {kSine, kSquare, kTriangle}) {
-        EXPECT_EQ(Render(Sweep("3", "100", "10000", wave)).Size(), 264600u) << wave;
+    for (const Waveform wave : {kSine, kSquare, kTriangle}) {
+        EXPECT_EQ(Render(Sweep("3", "100", "10000", wave)).Size(), 264600u) << IndexOf(wave);
     }
 }
 
@@ -144,21 +151,21 @@ double FrequencyNear(const std::vector<int>& s, std::size_t m, std::size_t windo
 }
 
 TEST(Synthesis, EveryWaveformSweepsFromTheStartToTheEndFrequency) {
-    for (int wave : {kSine, kSquare, kTriangle}) {
-        const auto rising = Samples(Sweep("3", "100", "10000", wave));
-        EXPECT_NEAR(FrequencyNear(rising, 66150 + 2205, 4410), 5050, 100) << wave;
-        EXPECT_NEAR(FrequencyNear(rising, 132300, 441), 10000, 150) << wave;
-        const auto falling = Samples(Sweep("3", "10000", "100", wave));
-        EXPECT_NEAR(FrequencyNear(falling, 441, 441), 10000, 150) << wave;
-        EXPECT_NEAR(FrequencyNear(falling, 66150 + 2205, 4410), 5050, 100) << wave;
+    for (const Waveform wave : {kSine, kSquare, kTriangle}) {
+        const auto rising = SamplesOf(Sweep("3", "100", "10000", wave));
+        EXPECT_NEAR(FrequencyNear(rising, 66150 + 2205, 4410), 5050, 100) << IndexOf(wave);
+        EXPECT_NEAR(FrequencyNear(rising, 132300, 441), 10000, 150) << IndexOf(wave);
+        const auto falling = SamplesOf(Sweep("3", "10000", "100", wave));
+        EXPECT_NEAR(FrequencyNear(falling, 441, 441), 10000, 150) << IndexOf(wave);
+        EXPECT_NEAR(FrequencyNear(falling, 66150 + 2205, 4410), 5050, 100) << IndexOf(wave);
     }
 }
 
 TEST(Synthesis, ConstantToneHoldsWholePeriods) {
-    for (int wave : {kSine, kTriangle}) {
+    for (const Waveform wave : {kSine, kTriangle}) {
         for (const char* frequency : {"1000", "441", "15000", "22000"}) {
-            const auto s = Samples(Tone(frequency, "0", wave));
-            EXPECT_EQ(s[44100], 0) << wave << " " << frequency;
+            const auto s = SamplesOf(Tone(frequency, "0", wave));
+            EXPECT_EQ(s[44100], 0) << IndexOf(wave) << " " << frequency;
         }
     }
 }
@@ -199,7 +206,7 @@ TEST(Synthesis, ReservesTheWholeBufferFirst) {
         ToneRequest request;
         request.SampleCount = count;
         request.StartFrequency = 1000;
-        request.WaveIndex = kSine;
+        request.WaveIndex = IndexOf(kSine);
         request.LinearAmplitude = Float48(1.0L);
         SignalStream stream;
         stream.Write(std::vector<std::uint8_t>{0x5A});

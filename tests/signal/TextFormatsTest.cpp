@@ -2,9 +2,9 @@
 
 #include "FileTesting.h"
 #include "signal/Errors.h"
-#include "signal/PresetFile.h"
-#include "signal/ScriptLine.h"
-#include "signal/TextFile.h"
+#include "signal/formats/PresetFile.h"
+#include "signal/formats/ScriptLine.h"
+#include "signal/formats/TextFile.h"
 
 #include <filesystem>
 #include <fstream>

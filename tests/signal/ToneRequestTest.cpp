@@ -1,4 +1,4 @@
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 
 #include "signal/Errors.h"
 

@@ -1,8 +1,8 @@
 // The frequency slider's scale and the semitone steps.
 
 #include "signal/Errors.h"
-#include "signal/FrequencyScale.h"
-#include "signal/Semitone.h"
+#include "signal/numeric/FrequencyScale.h"
+#include "signal/numeric/Semitone.h"
 
 #include <gtest/gtest.h>
 #include <set>

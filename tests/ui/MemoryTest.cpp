@@ -1,7 +1,7 @@
 // The memory slots from the window: the start-up fill, store and recall from the buttons, their
 // pop-up menus and the Tools menu, and the preset files saved and loaded through the File menu.
 #include "UiTesting.h"
-#include "signal/PresetFile.h"
+#include "signal/formats/PresetFile.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"

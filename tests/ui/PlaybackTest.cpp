@@ -3,7 +3,7 @@
 #include "UiTesting.h"
 #include "audio/WaveOut.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 

@@ -1,9 +1,9 @@
 // The input rules of the main window on the null device: what typing, Tab, clicks, spinner steps
 // and the semitone buttons write, and how they restart or stop a playing tone.
 #include "UiTesting.h"
-#include "signal/FrequencyScale.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/FrequencyScale.h"
+#include "signal/numeric/ToneRequest.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"

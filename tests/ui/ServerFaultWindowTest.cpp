@@ -3,7 +3,7 @@
 #include "Capture.h"
 #include "UiTesting.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 #include "ui/Application.h"
 #include "ui/Texts.h"
 #include "ui/Unit1.h"

@@ -2,7 +2,7 @@
 // its monitor, holds the rendered tone until OFF.
 #include "Capture.h"
 #include "signal/Synthesis.h"
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 

@@ -1,7 +1,7 @@
 #include "Options.h"
 
-#include "signal/Conversions.h"
-#include "signal/Errors.h"
+#include "signal/numeric/Conversions.h"
+#include "signal/numeric/ValueErrors.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,8 +14,8 @@ namespace kelvaro::render {
 
 namespace {
 
-const std::map<std::string_view, std::int32_t> kWaves = {
-    {"sine", 0}, {"square", 1}, {"triangle", 2}};
+const std::map<std::string_view, Waveform> kWaves = {
+    {"sine", Waveform::Sine}, {"square", Waveform::Square}, {"triangle", Waveform::Triangle}};
 
 const std::set<std::string_view> kValueOptions = {"--mode",     "--freq",  "--init", "--final",
                                                   "--duration", "--level", "--wave", "--device",
@@ -43,7 +43,7 @@ void SetOption(Options& options, std::string_view name, const std::string& value
         if (wave == kWaves.end()) {
             throw UsageError("--wave must be sine, square or triangle, not '" + value + "'");
         }
-        settings.WaveIndex = wave->second;
+        settings.WaveIndex = IndexOf(wave->second);
     } else if (name == "--device") {
         try {
             options.device = StrictInteger(value);

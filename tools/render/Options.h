@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 
 #include <stdexcept>
 #include <string>

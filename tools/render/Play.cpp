@@ -1,8 +1,7 @@
 #include "Play.h"
 
 #include "audio/WaveOut.h"
-#include "signal/Conversions.h"
-#include "signal/Errors.h"
+#include "signal/numeric/Conversions.h"
 
 #include <chrono>
 #include <csignal>

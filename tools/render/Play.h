@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Options.h"
-#include "signal/SignalStream.h"
+#include "signal/stream/SignalStream.h"
 
 #include <ostream>
 

@@ -1,10 +1,13 @@
 #include "Run.h"
 
 #include "Wav.h"
-#include "signal/Conversions.h"
-#include "signal/Errors.h"
-#include "signal/PcmFile.h"
+#include "audio/SoundDeviceError.h"
+#include "base/AtomicFile.h"
+#include "base/FileErrors.h"
+#include "base/FileWriter.h"
 #include "signal/Synthesis.h"
+#include "signal/numeric/Conversions.h"
+#include "signal/numeric/ValueErrors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -110,7 +113,7 @@ void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const 
     }
     std::signal(SIGINT, RemoveTemporaryFilesAndEnd);
     std::signal(SIGTERM, RemoveTemporaryFilesAndEnd);
-    PcmFileWriter file(options.output);
+    FileWriter file(options.output);
     const auto samples = static_cast<std::uint64_t>(std::max(request.SampleCount, 0));
     file.Reserve(prefixSize + std::uint64_t{repetitions} * 2 * samples);
     SamplesReady ready;

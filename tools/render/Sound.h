@@ -6,7 +6,7 @@
 // loads none of them.
 
 #include "Options.h"
-#include "signal/SignalStream.h"
+#include "signal/stream/SignalStream.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Wav.h"
 
-#include "signal/ToneRequest.h"
+#include "signal/numeric/ToneRequest.h"
 
 #include <cstring>
 

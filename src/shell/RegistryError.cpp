@@ -1,0 +1,8 @@
+#include "RegistryError.h"
+
+namespace kelvaro {
+
+RegistryError::RegistryError(const std::string& valueName)
+    : Error("Failed to set data for '" + valueName + "'") {}
+
+} // namespace kelvaro

@@ -1,0 +1,236 @@
+// The block estimator. This file is compiled once per instruction set, with
+// KELVARO_KERNEL_VARIANT naming the namespace of each (see CMakeLists.txt); it works on vectors
+// of as many doubles as the instruction set's registers hold.
+
+#include "SampleKernel.h"
+
+#include "SineEstimate.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace kelvaro::kernel::KELVARO_KERNEL_VARIANT {
+
+namespace {
+
+#ifdef __AVX__
+using Doubles = double __attribute__((vector_size(32)));
+#else
+using Doubles = double __attribute__((vector_size(16)));
+#endif
+constexpr int kLanes = exact::kLaneCount<Doubles>;
+using Ints = std::int32_t __attribute__((vector_size(kLanes * 4)));
+using Shorts = std::int16_t __attribute__((vector_size(kLanes * 2)));
+using Bytes = std::uint8_t __attribute__((vector_size(kLanes)));
+static_assert(kBlock % kLanes == 0);
+
+using exact::Abs;
+using exact::DecideFloat48;
+using exact::Pair;
+using exact::RoundHalfEven;
+using exact::Splat;
+using exact::TwoProduct;
+using exact::TwoSum;
+
+// The extended chain of the angular frequency, e = (((m / 2) / N) D + f0) 2 pi, has four
+// roundings to 64 bits, each of at most 2^-64 relative: e lies within
+// 2^-62.9 (2 pi |m D / 2N| + |E|) of its exact value E. The double-double estimate of E errs by
+// less than 2^-100 of the same, and the allowance covers both.
+constexpr double kFrequencyChainError = 0x1p-62;
+// The phase x = ((w m) 1/44100) has two roundings to 64 bits (the first exact below 2^24
+// samples): x lies within 2^-62.99 |X| of the exact X = w m / 44100, and the double-double
+// estimate errs by less than 2^-104 |X|.
+constexpr double kPhaseChainError = 0x1p-62;
+// The last product v = a b (a the extended amplitude, b known exactly) estimated as a double
+// product: |a_double b - v| <= (2 + 2^-11) 2^-53 |v|.
+constexpr double kProductRelativeError = 0x1p-51;
+
+[[gnu::always_inline]] inline Pair<Doubles> Splat(const exact::Pair<double>& pair) {
+    return {Splat<Doubles>(pair.hi), Splat<Doubles>(pair.lo)};
+}
+
+// The sample that every value within `error` of `value` rounds to, in lanes where there is
+// one (decided). Clamping beyond the clipping bound changes no sample and keeps the rounding
+// exact.
+[[gnu::always_inline]] inline Doubles SampleWithin(Doubles value, Doubles error, auto& decided) {
+    constexpr double kBeyondFullScale = 40000;
+    const Doubles beyond = Splat<Doubles>(kBeyondFullScale);
+    const Doubles low = exact::Min(exact::Max(value - error, -beyond), beyond);
+    const Doubles high = exact::Min(exact::Max(value + error, -beyond), beyond);
+    const Doubles rounded = RoundHalfEven(low);
+    decided = rounded == RoundHalfEven(high);
+    const Doubles fullScale = Splat<Doubles>(32767);
+    return exact::Min(exact::Max(rounded, -fullScale), fullScale);
+}
+
+// Stores the lanes at `to`, which need not be aligned.
+template <typename Vector, typename Element>
+[[gnu::always_inline]] inline void Store(const Vector& lanes, Element* to) {
+    static_assert(sizeof lanes == kLanes * sizeof *to);
+    std::memcpy(to, &lanes, sizeof lanes);
+}
+
+using Mask = decltype(Doubles{} < Doubles{});
+
+// The lowest byte of each lane of small values (a narrowing conversion would take many more
+// instructions).
+template <std::size_t... kLane>
+[[gnu::always_inline]] inline Bytes LowBytes(Mask lanes, std::index_sequence<kLane...>) {
+    using AllBytes = std::uint8_t __attribute__((vector_size(sizeof(Mask))));
+    const auto bytes = std::bit_cast<AllBytes>(lanes);
+    return __builtin_shufflevector(bytes, bytes, (kLane * sizeof(std::int64_t))...);
+}
+
+template <typename Vector, typename Element>
+[[gnu::always_inline]] inline Vector Load(const Element* from) {
+    Vector lanes;
+    static_assert(sizeof lanes == kLanes * sizeof *from);
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+// The first steps of every sample, over the whole block: the angular frequency, the phase and
+// the estimate of its sine with the bound on its error. Lanes whose phase the estimates did not
+// decide are cleared in `known`; `zero` marks a zero frequency, whose phase is 0 exactly.
+template <Waveform kWave>
+void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::int64_t* known,
+                    std::int64_t* zero, double* sineErrors) {
+    const Pair<Doubles> slope = Splat(c.frequencySlope);
+    const Pair<Doubles> twoPi = Splat(c.twoPi);
+    const Pair<Doubles> secondsPerSample = Splat(c.secondsPerSample);
+    Doubles laneOffsets;
+    for (int j = 0; j < kLanes; ++j) {
+        laneOffsets[j] = j;
+    }
+    for (std::size_t i = 0; i < kBlock; i += kLanes) {
+        const Doubles m = static_cast<double>(first) + static_cast<double>(i) + laneOffsets;
+
+        // The angular frequency w, stored as a Float48.
+        Doubles w = Splat<Doubles>(c.angularFrequency);
+        Mask frequencyKnown = w == w;
+        if (c.sweep) {
+            const Pair<Doubles> offset = TwoProduct(m, slope.hi);
+            const Doubles offsetLo = offset.lo + m * slope.lo;
+            const Pair<Doubles> frequency = TwoSum(offset.hi, Splat<Doubles>(c.startFrequency));
+            const Doubles frequencyLo = frequency.lo + offsetLo;
+            const Pair<Doubles> angular = TwoProduct(frequency.hi, twoPi.hi);
+            const Doubles angularLo =
+                angular.lo + (frequency.hi * twoPi.lo + frequencyLo * twoPi.hi);
+            const Doubles error =
+                kFrequencyChainError * (twoPi.hi * Abs(offset.hi) + Abs(angular.hi));
+            frequencyKnown = DecideFloat48(angular.hi, angularLo, error, w);
+        }
+        const Mask zeroFrequency = frequencyKnown & (w == 0);
+
+        // The phase x = (w m) / 44100; the triangle stores it as a Float48 first.
+        const Pair<Doubles> product = TwoProduct(w, m);
+        const Pair<Doubles> x = TwoProduct(product.hi, secondsPerSample.hi);
+        const Doubles xLo =
+            x.lo + (product.hi * secondsPerSample.lo + product.lo * secondsPerSample.hi);
+        Doubles phaseHi = x.hi;
+        Doubles phaseLo = xLo;
+        Doubles phaseError = kPhaseChainError * Abs(x.hi);
+        Mask phaseKnown = frequencyKnown;
+        if constexpr (kWave == Waveform::Triangle) {
+            Doubles stored;
+            phaseKnown &= DecideFloat48(x.hi, xLo, phaseError, stored) | zeroFrequency;
+            phaseHi = zeroFrequency ? Splat<Doubles>(0) : stored;
+            phaseLo = Splat<Doubles>(0);
+            phaseError = Splat<Doubles>(0);
+        }
+        phaseKnown &= Abs(phaseHi) <= exact::kLargestPhase;
+
+        const exact::AngleEstimate<Doubles> angle = exact::EstimateAngle(phaseHi, phaseLo);
+        Store(phaseHi, block.phases + i);
+        Store(angle.sine, block.sines + i);
+        Store(angle.angle, block.angles + i);
+        Store(angle.cosine, block.cosines + i);
+        // An error in the phase moves the sine by at most as much.
+        Store(exact::SineError(angle.sine) + phaseError, sineErrors + i);
+        Store(phaseKnown, known + i);
+        Store(zeroFrequency, zero + i);
+    }
+}
+
+// The samples from the estimates. A zero frequency gives sin 0 = 0, which the square counts as
+// positive and the triangle keeps.
+template <Waveform kWave>
+void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known,
+                     const std::int64_t* zeros, const double* sineErrors) {
+    Mask undecided{};
+    for (std::size_t i = 0; i < kBlock; i += kLanes) {
+        const Doubles sine = Load<Doubles>(block.sines + i);
+        const Doubles sineError = Load<Doubles>(sineErrors + i);
+        const Mask zero = Load<Mask>(zeros + i);
+        Doubles sample;
+        Mask decided = Load<Mask>(known + i);
+        Mask triangleSteps{};
+        if constexpr (kWave == Waveform::Sine) {
+            const Doubles v = sine * c.fullScale;
+            const Doubles error = Abs(c.fullScale) * sineError + kProductRelativeError * Abs(v);
+            Mask rounds;
+            sample = SampleWithin(v, error, rounds);
+            decided &= rounds;
+        } else if constexpr (kWave == Waveform::Square) {
+            const Mask high = (sine - sineError > 0) | zero;
+            const Mask low = sine + sineError < 0;
+            sample = high ? Splat<Doubles>(c.squareHigh) : Splat<Doubles>(c.squareLow);
+            decided &= high | low;
+        } else {
+            const exact::AngleEstimate<Doubles> angle{sine, Load<Doubles>(block.angles + i),
+                                                      Load<Doubles>(block.cosines + i)};
+            Doubles storedSine;
+            const Mask sineKnown = DecideFloat48(sine, Splat<Doubles>(0), sineError, storedSine);
+            Doubles stored;
+            const Mask valueKnown = exact::DecideTriangle(angle, storedSine, stored);
+            // The peaks keep their sine.
+            const Mask peak = Abs(storedSine) == 1;
+            const Doubles t = zero ? Splat<Doubles>(0) : peak ? storedSine : stored;
+            const Doubles v = c.fullScale * t;
+            Mask rounds;
+            sample = SampleWithin(v, kProductRelativeError * Abs(v), rounds);
+            const Mask triangleKnown = zero | (sineKnown & (peak | valueKnown));
+            triangleSteps = decided & ~triangleKnown;
+            decided &= triangleKnown & rounds;
+            const Doubles open = Splat<Doubles>(std::numeric_limits<double>::quiet_NaN());
+            Store(sineKnown ? storedSine : open, block.storedSines + i);
+        }
+        // The masks are -1 or 0 in each lane; triangleSteps lies within ~decided.
+        static_assert(kDecided == 0 && kTriangleSteps == 1 && kExtendedSteps == 2);
+        const Mask outcome = (~decided & 2) + triangleSteps;
+        Store(__builtin_convertvector(__builtin_convertvector(sample, Ints), Shorts),
+              block.samples + i);
+        Store(LowBytes(outcome, std::make_index_sequence<kLanes>()), block.outcomes + i);
+        undecided |= ~decided;
+    }
+    block.allDecided = true;
+    for (int j = 0; j < kLanes; ++j) {
+        block.allDecided &= undecided[j] == 0;
+    }
+}
+
+template <Waveform kWave>
+void Estimate(const Constants& constants, std::int32_t first, Block& block) {
+    alignas(64) std::int64_t known[kBlock];
+    alignas(64) std::int64_t zero[kBlock];
+    alignas(64) double sineErrors[kBlock];
+    EstimatePhases<kWave>(constants, first, block, known, zero, sineErrors);
+    EstimateSamples<kWave>(constants, block, known, zero, sineErrors);
+}
+
+} // namespace
+
+void EstimateBlock(const Constants& constants, std::int32_t first, Block& block) {
+    switch (constants.wave) {
+    case Waveform::Sine:
+        return Estimate<Waveform::Sine>(constants, first, block);
+    case Waveform::Square:
+        return Estimate<Waveform::Square>(constants, first, block);
+    case Waveform::Triangle:
+        return Estimate<Waveform::Triangle>(constants, first, block);
+    }
+}
+
+} // namespace kelvaro::kernel::KELVARO_KERNEL_VARIANT

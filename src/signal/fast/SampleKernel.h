@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ExactArithmetic.h"
+#include "signal/numeric/Waveform.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvaro::kernel {
+
+// Samples go through in blocks: each step of the synthesis runs over a whole block at a time,
+// in loops of independent iterations that compile to vector instructions.
+inline constexpr std::size_t kBlock = 256;
+
+// What a block needs of the request, in double precision; every value here is exact where it
+// stands for an extended or Float48 one.
+struct Constants {
+    Waveform wave = Waveform::Sine;
+    bool sweep = false;
+    double angularFrequency = 0;            // w of a constant tone (a Float48 value)
+    exact::Pair<double> frequencySlope{};   // span / 2N, to within 2^-106 relative
+    double startFrequency = 0;              // f0
+    exact::Pair<double> twoPi{};            // the extended 2 pi of the synthesis, exactly
+    exact::Pair<double> secondsPerSample{}; // the extended 1/44100 of the synthesis, exactly
+    double fullScale = 0;                   // the extended amplitude times full scale, rounded
+    double squareHigh = 0;                  // the square's samples
+    double squareLow = 0;
+};
+
+// How a sample of the block came out.
+enum Outcome : std::uint8_t {
+    kDecided = 0,   // samples[i] is the sample
+    kTriangleSteps, // phase and frequency known; the triangle's own extended steps decide
+    kExtendedSteps, // the sample needs the whole extended-precision path
+};
+
+struct Block {
+    std::int16_t samples[kBlock];
+    Outcome outcomes[kBlock];
+    bool allDecided; // every outcome, also past the end of a short block, is kDecided
+    // For kTriangleSteps: the stored phase, the estimate of its sine with the folded angle and
+    // its cosine, and the stored sine where the estimate decided it (else NaN).
+    double phases[kBlock];
+    double sines[kBlock];
+    double angles[kBlock];
+    double cosines[kBlock];
+    double storedSines[kBlock];
+};
+
+// Estimates samples first ... first + kBlock - 1 (numbered from 1; those beyond the buffer are
+// computed and ignored). One definition per instruction set; the results are the same.
+using BlockEstimator = void (*)(const Constants& constants, std::int32_t first, Block& block);
+
+namespace generic {
+void EstimateBlock(const Constants& constants, std::int32_t first, Block& block);
+}
+#if defined(__x86_64__)
+namespace avx2 {
+void EstimateBlock(const Constants& constants, std::int32_t first, Block& block);
+}
+#endif
+
+// The definition for this processor.
+BlockEstimator ChooseEstimator();
+
+} // namespace kelvaro::kernel
