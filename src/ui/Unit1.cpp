@@ -1,9 +1,9 @@
 // The main window: its layout, start-up and closing.
 #include "ui/Unit1.h"
 
+#include "audio/SoundDeviceError.h"
 #include "shell/FileTypes.h"
 #include "shell/SettingsKey.h"
-#include "signal/Errors.h"
 #include "ui/Texts.h"
 #include "ui/toolkit/Dispatch.h"
 #include "ui/toolkit/MenuItem.h"

@@ -1,5 +1,5 @@
 // Playing the tone from the main window: one block, looped by the device itself.
-#include "signal/Errors.h"
+#include "audio/SoundDeviceError.h"
 #include "signal/Synthesis.h"
 #include "signal/numeric/Conversions.h"
 #include "signal/numeric/ToneRequest.h"

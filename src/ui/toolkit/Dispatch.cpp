@@ -1,6 +1,6 @@
 #include "ui/toolkit/Dispatch.h"
 
-#include "signal/Errors.h"
+#include "base/Error.h"
 #include "ui/toolkit/MessageBox.h"
 
 #include <new>
