@@ -1,14 +1,16 @@
 // ON in the window reaches a real sound server: the private server's null sink, captured from
 // its monitor, holds the rendered tone until OFF.
+#include "support/SoundServer.h"
+
 #include "Application.h"
-#include "Capture.h"
 #include "Unit1.h"
 #include "signal/Synthesis.h"
 #include "signal/ToneRequest.h"
+#include "support/Capture.h"
+#include "support/Repeats.h"
 #include "toolkit/Layout.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,9 +19,7 @@ namespace kelvaro::ui {
 namespace {
 
 TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
-    QTemporaryDir folder;
-    audio::testing::MonitorCapture capture(
-        folder.filePath(QStringLiteral("capture.raw")).toStdString());
+    test_support::MonitorCapture capture;
     Application application;
     application.CreateForms();
     ASSERT_GT(Generator->WaveDevice->count(), 0);
@@ -36,8 +36,8 @@ TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
     settings.Frequency = "441";
     SignalStream block;
     SynthesizeTone(ReadToneRequest(settings), block);
-    EXPECT_TRUE(audio::testing::HoldsRepeats(
-        capture.Finish(), audio::testing::SamplesOf(block.Bytes()), std::nullopt, 1));
+    EXPECT_TRUE(test_support::HoldsRepeats(capture.Finish(), test_support::SamplesOf(block.Bytes()),
+                                           std::nullopt, 1));
 }
 
 } // namespace
@@ -45,7 +45,7 @@ TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
 
 // The server must be chosen before Qt starts.
 int main(int argc, char** argv) {
-    kelvaro::audio::testing::UseTestSoundServer();
+    kelvaro::test_support::UseTestSoundServer();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     kelvaro::ui::Layout::PrepareScreenScaling();
     QApplication application(argc, argv);
