@@ -13,7 +13,7 @@
 // its start, the new block from its start. Each sample's time is its arrival less the samples
 // after it in the same read, so the times include parec's delivery delay (a few ms at most).
 
-#include "SinkCapture.h"
+#include "SoundBench.h"
 #include "signal/Synthesis.h"
 #include "signal/numeric/FrequencyScale.h"
 #include "signal/numeric/ToneRequest.h"
@@ -47,7 +47,9 @@ constexpr double kSampleRate = 44100.0;
 // Keeps every sample the sink's monitor heard, with the time it arrived.
 class TimedMonitor {
 public:
-    TimedMonitor() : reader_([this](auto samples, auto arrived) { Heard(samples, arrived); }) {}
+    TimedMonitor()
+        : reader_([this](auto samples, auto arrived) { Heard(samples, arrived); },
+                  kelvaro::bench::kMonitorLatency) {}
 
     // Forgets what arrived so far.
     void Clear() {
@@ -85,7 +87,7 @@ private:
     std::mutex mutex_;
     Samples samples_;
     std::vector<Read> reads_;
-    kelvaro::bench::SinkMonitor reader_; // last: it reads until it is destroyed
+    kelvaro::test_support::SinkMonitor reader_; // last: it reads until it is destroyed
 };
 
 TimedMonitor* monitor = nullptr;
@@ -286,7 +288,7 @@ BENCHMARK(SliderDrag)->Arg(5)->Arg(15)->Arg(40)->Apply([](benchmark::internal::B
 } // namespace
 
 int main(int argc, char** argv) {
-    kelvaro::bench::PrivateSoundServer server("kelvaro-retune", kelvaro::bench::ChosenServerKind());
+    kelvaro::bench::PrivateSoundServer server("kelvaro-retune");
     if (!server.Started()) {
         return 1;
     }

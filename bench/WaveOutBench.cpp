@@ -6,7 +6,7 @@
 // a sample's time is its arrival less the samples after it in the same read, so the figures include
 // parec's own delivery delay (a few ms at most).
 
-#include "SinkCapture.h"
+#include "SoundBench.h"
 #include "audio/WaveOut.h"
 #include "signal/Synthesis.h"
 
@@ -32,7 +32,9 @@ using namespace std::chrono_literals;
 // Keeps the times of the first and last sound the sink's monitor heard.
 class Monitor {
 public:
-    Monitor() : reader_([this](auto samples, auto arrived) { Heard(samples, arrived); }) {}
+    Monitor()
+        : reader_([this](auto samples, auto arrived) { Heard(samples, arrived); },
+                  kelvaro::bench::kMonitorLatency) {}
 
     void Clear() {
         std::lock_guard lock(mutex_);
@@ -76,7 +78,7 @@ private:
     std::optional<Clock::time_point> first_;
     std::optional<Clock::time_point> firstArrival_;
     std::optional<Clock::time_point> last_;
-    kelvaro::bench::SinkMonitor reader_; // last: it reads until it is destroyed
+    kelvaro::test_support::SinkMonitor reader_; // last: it reads until it is destroyed
 };
 
 struct Tone {
@@ -205,7 +207,7 @@ BENCHMARK(RenderPlayStops)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    kelvaro::bench::PrivateSoundServer server("kelvaro-bench", kelvaro::bench::ChosenServerKind());
+    kelvaro::bench::PrivateSoundServer server("kelvaro-bench");
     if (!server.Started()) {
         return 1;
     }

@@ -1,10 +1,14 @@
 // One looped block on a device, heard from outside: built twice, against the test sound
 // server's null sink (its monitor captured with parec) and against the null device (its record).
 
-#include "Capture.h"
+#include "WaitDone.h"
 #include "audio/WaveOut.h"
 #include "signal/Errors.h"
 #include "signal/Synthesis.h"
+#include "support/Capture.h"
+#include "support/Repeats.h"
+#include "support/SoundServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -17,9 +21,14 @@
 namespace kelvaro::audio::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test_support::Capture;
+using test_support::HoldsRepeats;
+using test_support::MonitorCapture;
+using test_support::RecordCapture;
+using test_support::Samples;
+using test_support::SamplesOf;
 
 #ifdef KELVARO_TEST_NULL_DEVICE
 constexpr bool kNullDevice = true;
@@ -41,21 +50,16 @@ protected:
         } else {
             ::unsetenv("KELVARO_AUDIO");
         }
-        std::string pattern = (fs::temp_directory_path() / "kelvaro-audio-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     std::unique_ptr<Capture> StartCapture() {
-        const fs::path file = folder_ / "capture.raw";
         if (kNullDevice) {
-            return std::make_unique<RecordCapture>(file);
+            return std::make_unique<RecordCapture>(folder_.path() / "capture.raw");
         }
-        return std::make_unique<MonitorCapture>(file);
+        return std::make_unique<MonitorCapture>();
     }
 
-    fs::path folder_;
+    test_support::TemporaryFolder folder_{"kelvaro-audio"};
 };
 
 enum class Block { Tone, Sweep };
@@ -185,7 +189,7 @@ TEST_F(Playback, TheListNamesTheNullSink) {
 } // namespace kelvaro::audio::testing
 
 int main(int argc, char** argv) {
-    kelvaro::audio::testing::UseTestSoundServer();
+    kelvaro::test_support::UseTestSoundServer();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,10 +2,14 @@
 // private server of this program alone (the kind in KELVARO_TEST_SERVER_KIND), stopped and
 // started under a playing tone.
 
-#include "Capture.h"
+#include "WaitDone.h"
 #include "audio/WaveOut.h"
 #include "signal/Errors.h"
 #include "signal/Synthesis.h"
+#include "support/Capture.h"
+#include "support/Repeats.h"
+#include "support/SoundServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -25,7 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path folder;
+using test_support::HoldsRepeats;
+using test_support::MonitorCapture;
+using test_support::PrivateServer;
+using test_support::SamplesOf;
+
 PrivateServer* server = nullptr;
 
 std::vector<std::uint8_t> Tone() {
@@ -65,7 +73,7 @@ protected:
     // Plays `loops` passes of the tone and captures them at the sink's monitor.
     void PlayAndHear(std::uint32_t loops) {
         const std::vector<std::uint8_t> tone = Tone();
-        MonitorCapture capture(folder / "capture.raw");
+        MonitorCapture capture;
         {
             PlayingTone playing(tone, loops);
             EXPECT_TRUE(WaitDone(playing.header, 1000 * static_cast<int>(loops) + 3000));
@@ -181,20 +189,13 @@ TEST_F(ServerFault, AnswersThatComeAfterAStreamWentAreDropped) {
 } // namespace kelvaro::audio::testing
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "kelvaro-fault-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        return 1;
-    }
-    kelvaro::audio::testing::folder = pattern;
-    kelvaro::audio::testing::PrivateServer server(fs::path(pattern) / "server",
-                                                  KELVARO_TEST_SERVER_KIND);
+    const kelvaro::test_support::TemporaryFolder folder("kelvaro-fault");
+    kelvaro::test_support::PrivateServer server(folder.path() / "server", KELVARO_TEST_SERVER_KIND);
     kelvaro::audio::testing::server = &server;
     server.UseInThisProcess();
     ::unsetenv("KELVARO_AUDIO");
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     server.Stop();
-    fs::remove_all(pattern);
     return result;
 }

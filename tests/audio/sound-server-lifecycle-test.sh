@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# sound-server.sh from start to stop, for one kind of server (pulse or pipewire):
+# sound-server.sh (SCRIPT) from start to stop, for one kind of server (KIND: pulse or pipewire):
 # - it starts from a desktop's environment: DISPLAY, WAYLAND_DISPLAY, PULSE_SERVER and a session
 #   bus on which a running PulseAudio server holds its D-Bus names; it touches none of them;
 # - a second start in the same folder replaces the first server, and a start clears what a client
@@ -8,7 +8,7 @@
 # - a folder that holds other files is refused and left as it was.
 set -euo pipefail
 kind=${1:?pulse or pipewire}
-script=$(cd "$(dirname "$0")" && pwd)/sound-server.sh
+script=${2:?sound-server.sh}
 work=$(mktemp -d)
 dir=$work/server
 bus_pid=

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # What the sound tests rely on from a server that sound-server.sh started in DIR: the sink
 # "kvnull", "Null Output", mono at 44100 Hz (16-bit on PulseAudio), the default sink at 100 %, and
-# a monitor that gives back exactly the samples played, every 16-bit value, to the last sample.
+# a monitor that gives back exactly the samples played, every 16-bit value, to the last sample,
+# read by RECORD_MONITOR and compared by SAME_SOUND as the sound tests read and compare it.
 set -euo pipefail
 dir=${1:?folder}
+record_monitor=${2:?record_monitor}
+same_sound=${3:?same_sound}
 client=(env -i PATH="$PATH" HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime")
 work=$(mktemp -d)
-parec=
-trap '[ -n "$parec" ] && kill "$parec" 2>/dev/null; rm -rf "$work"' EXIT
+monitor=
+trap '[ -n "$monitor" ] && kill "$monitor" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -28,9 +31,8 @@ grep -q $'^\tVolume: mono: 65536 / 100% ' <<<"$sink" || fail "the volume is not 
 # Every 16-bit value once, then 300 samples more, so the length is no multiple of a server's
 # processing block.
 perl -e 'print pack("s<*", -32768 .. 32767, map { $_ * 97 - 15000 } 1 .. 300)' >"$work/played.raw"
-"${client[@]}" parec --device=kvnull.monitor --format=s16le --rate=44100 --channels=1 --raw \
-    --latency-msec=10 >"$work/heard.raw" 2>"$work/parec.log" &
-parec=$!
+"${client[@]}" "$record_monitor" "$work/heard.raw" 10 2>"$work/monitor.log" &
+monitor=$!
 for _ in $(seq 300); do
     [ -s "$work/heard.raw" ] && break
     sleep 0.01
@@ -38,22 +40,10 @@ done
 [ -s "$work/heard.raw" ] || fail "the monitor gives nothing"
 "${client[@]}" pacat --format=s16le --rate=44100 --channels=1 --raw "$work/played.raw"
 sleep 0.3
-kill "$parec"
-wait "$parec" || true
-parec=
+kill "$monitor"
+wait "$monitor" || true
+monitor=
 # The samples heard, without the silence before and after, must be the samples played.
-perl -e '
-    local $/;
-    open my $played, "<", $ARGV[0] or die; my @played = unpack "s<*", <$played>;
-    open my $heard, "<", $ARGV[1] or die; my @heard = unpack "s<*", <$heard>;
-    shift @heard while @heard && $heard[0] == 0;
-    pop @heard while @heard && $heard[-1] == 0;
-    for my $i (0 .. $#played) {
-        next if $i <= $#heard && $heard[$i] == $played[$i];
-        printf "sample %d: played %d, heard %s\n", $i, $played[$i],
-            $i <= $#heard ? $heard[$i] : "nothing";
-        exit 1;
-    }
-    if (@heard != @played) { printf "%d samples heard after the end\n", @heard - @played; exit 1 }
-' "$work/played.raw" "$work/heard.raw" || fail "the monitor did not give back the samples played"
+"$same_sound" "$work/heard.raw" "$work/played.raw:1" ||
+    fail "the monitor did not give back the samples played"
 exit $((failures > 0))

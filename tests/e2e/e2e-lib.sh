@@ -2,7 +2,8 @@
 # Sourced by the end-to-end tests: a private X server, temporary home and XDG folders, and the
 # programs started under them, each ended by its pid when the test ends, however it ends.
 # The test's environment names the programs: KELVARO_E2E_PROGRAM (kelvaro), KELVARO_E2E_RENDER
-# (kelvaro-render), KELVARO_E2E_SAME_SOUND; KELVARO_TEST_SOUND_SERVER the sound server's folder.
+# (kelvaro-render), KELVARO_E2E_SAME_SOUND, KELVARO_E2E_RECORD_MONITOR; KELVARO_TEST_SOUND_SERVER
+# the sound server's folder.
 set -euo pipefail
 
 e2e_pids=()

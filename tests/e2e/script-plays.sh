@@ -12,14 +12,13 @@ printf 'tone 440 2 -6 0\r\nsweep 200 3000 1 -3 2\r\nend\r\n' >"$script"
     --wave triangle -o "$e2e_dir/sweep.raw"
 
 # The monitor gives silence while nothing plays: once its file grows, the capture runs.
-e2e_start parec --device=kvnull.monitor --format=s16le --rate=44100 --channels=1 --raw \
-    --latency-msec=100 >"$e2e_dir/capture.raw" 2>"$e2e_dir/parec.log"
+e2e_start "$KELVARO_E2E_RECORD_MONITOR" "$e2e_dir/capture.raw" 100 2>"$e2e_dir/monitor.log"
 capture=$e2e_pid
 for _ in $(seq 100); do
     [ -s "$e2e_dir/capture.raw" ] && break
     sleep 0.05
 done
-[ -s "$e2e_dir/capture.raw" ] || e2e_fail "the monitor gives nothing: $(cat "$e2e_dir/parec.log")"
+[ -s "$e2e_dir/capture.raw" ] || e2e_fail "the monitor gives nothing: $(cat "$e2e_dir/monitor.log")"
 
 e2e_start "$KELVARO_E2E_PROGRAM" "$script"
 program=$e2e_pid

@@ -1,16 +1,16 @@
 // kelvaro-render --play and --list-devices as a user runs them: on the null device (its record
 // compared with the rendered signal) and on private sound servers that go away.
 
-#include "Capture.h"
 #include "RenderProcess.h"
 #include "signal/Synthesis.h"
+#include "support/SoundServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -35,17 +35,6 @@ std::string Repeated(const std::string& block, int times) {
 
 class Play : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelvaro-play-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        server_.emplace(folder_ / "server");
-    }
-    void TearDown() override {
-        server_->Stop();
-        fs::remove_all(folder_);
-    }
-
     // Runs kelvaro-render with the given environment added; `whilePlaying` runs once it has
     // been started, then the program is waited for.
     Outcome Run(std::vector<std::string> arguments, std::vector<std::string> environment,
@@ -60,13 +49,14 @@ protected:
     fs::path Record() const { return folder_ / "record.raw"; }
 
     std::vector<std::string> StartServer() {
-        EXPECT_TRUE(server_->Start());
-        return server_->Environment();
+        EXPECT_TRUE(server_.Start());
+        return server_.Environment();
     }
-    std::vector<std::string> Server() const { return server_->Environment(); }
+    std::vector<std::string> Server() const { return server_.Environment(); }
 
-    fs::path folder_;
-    std::optional<audio::testing::PrivateServer> server_;
+    const test_support::TemporaryFolder temporary_{"kelvaro-play"};
+    const fs::path folder_ = temporary_.path();
+    test_support::PrivateServer server_{folder_ / "server"};
 };
 
 TEST_F(Play, PlaysWhatItRendersWithTheLoopCountOfTheWindow) {
@@ -130,10 +120,10 @@ TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
     const std::vector<std::string> tones[] = {
         {"--play", "--loop"}, {"--play", "--duration", "5"}, {"--play", "--mode", "sweep"}};
     for (const auto& arguments : tones) {
-        ASSERT_TRUE(server_->Start());
+        ASSERT_TRUE(server_.Start());
         const Outcome gone = Run(arguments, server, [this](pid_t) {
             std::this_thread::sleep_for(700ms);
-            server_->Stop();
+            server_.Stop();
         });
         EXPECT_EQ(gone.status, 3) << arguments[1];
         EXPECT_EQ(gone.err,

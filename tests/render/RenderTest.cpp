@@ -4,6 +4,7 @@
 #include "RenderProcess.h"
 #include "Wav.h"
 #include "signal/Synthesis.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,20 +34,14 @@ using render_testing::Synthesized;
 
 class Render : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelvaro-render-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     Outcome Start(std::vector<std::string> arguments) {
         return render_testing::RunRender(folder_, std::move(arguments));
     }
 
     std::string Output() const { return (folder_ / "out.pcm").string(); }
 
-    fs::path folder_;
+    const test_support::TemporaryFolder temporary_{"kelvaro-render"};
+    const fs::path folder_ = temporary_.path();
 };
 
 TEST_F(Render, DefaultsAreTheWindowsInitialSettings) {

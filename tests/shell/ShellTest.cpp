@@ -7,6 +7,7 @@
 #include "shell/MimeDatabase.h"
 #include "shell/RegistryError.h"
 #include "shell/SettingsKey.h"
+#include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -60,20 +61,17 @@ int RunProgram(std::vector<std::string> arguments) {
 class TemporaryFolders : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelvaro-shell-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        config_ = root_ / "config";
-        data_ = root_ / "data";
-        system_ = root_ / "system";
         fs::create_directories(system_);
         ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
         ::setenv("XDG_DATA_DIRS", system_.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    fs::path root_, config_, data_, system_;
+    const test_support::TemporaryFolder temporary_{"kelvaro-shell"};
+    const fs::path root_ = temporary_.path();
+    const fs::path config_ = root_ / "config";
+    const fs::path data_ = root_ / "data";
+    const fs::path system_ = root_ / "system";
 };
 
 using Shell = TemporaryFolders;

@@ -8,11 +8,13 @@
 #include "signal/formats/PcmFile.h"
 #include "signal/formats/PresetFile.h"
 #include "signal/formats/TextFile.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -42,23 +44,8 @@ std::vector<fs::path> Roots() {
 
 class FilesOnDisk : public testing::Test {
 protected:
-    void TearDown() override {
-        for (const fs::path& folder : folders_) {
-            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-                if (entry.is_directory(ec_) && !entry.is_symlink(ec_)) {
-                    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-                }
-            }
-            fs::remove_all(folder);
-        }
-    }
-
     fs::path NewFolder(const fs::path& root) {
-        std::string pattern = (root / "kelvaro-files-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        folders_.emplace_back(pattern);
-        return pattern;
+        return folders_.emplace_back("kelvaro-files", root).path();
     }
 
     static std::string Read(const fs::path& path) {
@@ -99,8 +86,7 @@ protected:
         return memories;
     }
 
-    std::vector<fs::path> folders_;
-    std::error_code ec_;
+    std::deque<test_support::TemporaryFolder> folders_;
 };
 
 // A FIFO that nobody writes, a device without end and a folder: each is refused before it is

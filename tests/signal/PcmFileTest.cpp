@@ -3,6 +3,7 @@
 #include "FileTesting.h"
 #include "base/FileWriter.h"
 #include "signal/Errors.h"
+#include "support/TemporaryFolder.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -24,18 +25,6 @@ namespace fs = std::filesystem;
 
 class PcmFile : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelvaro-pcm-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        }
-        fs::remove_all(folder_);
-    }
-
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
     static std::vector<std::uint8_t> Read(const std::string& path) {
@@ -60,7 +49,8 @@ protected:
 
     static SignalStream Stream(std::size_t bytes) { return file_testing::PatternStream(bytes); }
 
-    fs::path folder_;
+    const test_support::TemporaryFolder temporary_{"kelvaro-pcm"};
+    const fs::path folder_ = temporary_.path();
 };
 
 TEST_F(PcmFile, WritesExactlyTheStreamAndReplacesAnExistingFile) {

@@ -5,6 +5,7 @@
 #include "signal/formats/PresetFile.h"
 #include "signal/formats/ScriptLine.h"
 #include "signal/formats/TextFile.h"
+#include "support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -99,18 +100,12 @@ TEST(PresetFile, ReadingRules) {
 
 class PresetFileOnDisk : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelvaro-preset-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     static std::string MessageOf(const std::function<void()>& action) {
         return file_testing::MessageOf<InOutError>(action);
     }
 
-    fs::path folder_;
+    const test_support::TemporaryFolder temporary_{"kelvaro-preset"};
+    const fs::path folder_ = temporary_.path();
 };
 
 TEST_F(PresetFileOnDisk, SaveAndLoad) {

@@ -1,9 +1,12 @@
 // The window on a real sound server that stops and starts: a private server of this program
 // alone, so that stopping it touches no other test.
-#include "Capture.h"
 #include "UiTesting.h"
 #include "signal/Synthesis.h"
 #include "signal/numeric/ToneRequest.h"
+#include "support/Capture.h"
+#include "support/Repeats.h"
+#include "support/SoundServer.h"
+#include "support/TemporaryFolder.h"
 #include "ui/Application.h"
 #include "ui/Texts.h"
 #include "ui/Unit1.h"
@@ -17,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-audio::testing::PrivateServer* server = nullptr;
+test_support::PrivateServer* server = nullptr;
 
 const QString kStopped =
     QStringLiteral("Cannot open the sound device \"Null Output\": the sound server stopped");
@@ -28,7 +31,7 @@ protected:
 
     // ON with the loop switch set is heard at the sink as the tone of the frequency field.
     void ExpectOnIsHeard() {
-        audio::testing::MonitorCapture capture(PathOf("capture.raw").toStdString());
+        test_support::MonitorCapture capture;
         window->Loop->setChecked(true);
         QTest::mouseClick(window->OnButton, Qt::LeftButton);
         ASSERT_TRUE(window->Playing);
@@ -36,8 +39,8 @@ protected:
         QTest::mouseClick(window->OnButton, Qt::LeftButton);
         SignalStream block;
         SynthesizeTone(ReadToneRequest({.Frequency = window->fEdit->text().toStdString()}), block);
-        EXPECT_TRUE(audio::testing::HoldsRepeats(
-            capture.Finish(), audio::testing::SamplesOf(block.Bytes()), std::nullopt, 1));
+        EXPECT_TRUE(test_support::HoldsRepeats(
+            capture.Finish(), test_support::SamplesOf(block.Bytes()), std::nullopt, 1));
     }
 
     void ExpectStoppedWith(const QString& message) {
@@ -84,18 +87,13 @@ TEST_F(ServerFault, AServerThatStopsUnderATimedToneEndsItWithTheReason) {
 } // namespace kelvaro::ui
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "kelvaro-wfault-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        return 1;
-    }
-    kelvaro::audio::testing::PrivateServer server(fs::path(pattern) / "server");
+    const kelvaro::test_support::TemporaryFolder folder("kelvaro-wfault");
+    kelvaro::test_support::PrivateServer server(folder.path() / "server");
     kelvaro::ui::server = &server;
     server.UseInThisProcess();
     ::setenv("KELVARO_AUDIO", "server", 1);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     server.Stop();
-    fs::remove_all(pattern);
     return result;
 }

@@ -1,8 +1,11 @@
 // ON in the window reaches a real sound server: the private server's null sink, captured from
 // its monitor, holds the rendered tone until OFF.
-#include "Capture.h"
+#include "support/SoundServer.h"
+
 #include "signal/Synthesis.h"
 #include "signal/numeric/ToneRequest.h"
+#include "support/Capture.h"
+#include "support/Repeats.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 
@@ -16,9 +19,7 @@ namespace kelvaro::ui {
 namespace {
 
 TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
-    QTemporaryDir folder;
-    audio::testing::MonitorCapture capture(
-        folder.filePath(QStringLiteral("capture.raw")).toStdString());
+    test_support::MonitorCapture capture;
     Application application;
     application.CreateForms();
     ASSERT_GT(Generator->WaveDevice->count(), 0);
@@ -35,8 +36,8 @@ TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
     settings.Frequency = "441";
     SignalStream block;
     SynthesizeTone(ReadToneRequest(settings), block);
-    EXPECT_TRUE(audio::testing::HoldsRepeats(
-        capture.Finish(), audio::testing::SamplesOf(block.Bytes()), std::nullopt, 1));
+    EXPECT_TRUE(test_support::HoldsRepeats(capture.Finish(), test_support::SamplesOf(block.Bytes()),
+                                           std::nullopt, 1));
 }
 
 } // namespace
@@ -44,7 +45,7 @@ TEST(SoundServer, ToneStartedWithOnIsHeardUntilOff) {
 
 // The server must be chosen before Qt starts; the window plays on it, not on the null device.
 int main(int argc, char** argv) {
-    kelvaro::audio::testing::UseTestSoundServer();
+    kelvaro::test_support::UseTestSoundServer();
     ::setenv("KELVARO_AUDIO", "server", 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

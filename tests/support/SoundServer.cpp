@@ -1,0 +1,67 @@
+#include "support/SoundServer.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/types.h>
+
+namespace kelvaro::test_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs sound-server.sh with its arguments, its output thrown away; true when it exits with 0.
+bool RunServerScript(const std::string& arguments) {
+    const std::string line =
+        std::string(KELVARO_SOUND_SERVER_SCRIPT) + " " + arguments + " >/dev/null";
+    return std::system(line.c_str()) == 0;
+}
+
+void PointClientsAt(const fs::path& folder) {
+    ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    ::setenv("HOME", (folder / "home").c_str(), 1);
+}
+
+} // namespace
+
+PrivateServer::PrivateServer(fs::path folder, std::string kind)
+    : folder_(std::move(folder)), kind_(std::move(kind)) {}
+
+PrivateServer::~PrivateServer() {
+    Stop();
+}
+
+bool PrivateServer::Start() {
+    return RunServerScript("start " + folder_.string() + " " + kind_);
+}
+
+bool PrivateServer::Stop() {
+    return RunServerScript("stop " + folder_.string());
+}
+
+void PrivateServer::Freeze(bool frozen) const {
+    std::ifstream pids(folder_ / "pids");
+    pid_t pid = 0;
+    std::string name;
+    while (pids >> pid >> name) {
+        ::kill(pid, frozen ? SIGSTOP : SIGCONT);
+    }
+}
+
+std::vector<std::string> PrivateServer::Environment() const {
+    return {"XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
+            "HOME=" + (folder_ / "home").string()};
+}
+
+void PrivateServer::UseInThisProcess() const {
+    PointClientsAt(folder_);
+}
+
+void UseTestSoundServer() {
+    if (const char* folder = std::getenv("KELVARO_TEST_SOUND_SERVER")) {
+        PointClientsAt(folder);
+    }
+}
+
+} // namespace kelvaro::test_support

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelvaro::test_support {
+
+// A private sound server with the null sink "kvnull", started and stopped by sound-server.sh in
+// `folder`: of one test program alone, so that stopping it touches no other test. `kind` is
+// "pulse" or "pipewire".
+class PrivateServer {
+public:
+    explicit PrivateServer(std::filesystem::path folder, std::string kind = "pulse");
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    // True when the server runs, or when it has stopped (by its pids, its folder removed).
+    bool Start();
+    bool Stop();
+    // Stops every process of the server where it stands (SIGSTOP), or lets them go on (SIGCONT):
+    // a server that owes its clients answers for a while.
+    void Freeze(bool frozen) const;
+    // The settings that point a client at it: XDG_RUNTIME_DIR=... and HOME=...
+    std::vector<std::string> Environment() const;
+    // Points this process's clients at it.
+    void UseInThisProcess() const;
+
+private:
+    std::filesystem::path folder_;
+    std::string kind_;
+};
+
+// When KELVARO_TEST_SOUND_SERVER names the folder of a server that sound-server.sh started,
+// points this process's sound clients at it: its runtime folder, and its home for the cookie.
+void UseTestSoundServer();
+
+} // namespace kelvaro::test_support
