@@ -9,7 +9,6 @@
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 #include <gtest/gtest.h>
