@@ -9,11 +9,14 @@
 #include "base/Bytes.h"
 #include "base/InputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -31,12 +34,12 @@ std::string MimePackage() {
   <mime-type type=")") +
            kScriptType + R"(">
     <comment>Script</comment>
-    <glob pattern="*.kvs"/>
+    <glob pattern="*.kvs" case-sensitive="true"/>
   </mime-type>
   <mime-type type=")" +
            kPresetType + R"(">
     <comment>Preset</comment>
-    <glob pattern="*.kvr"/>
+    <glob pattern="*.kvr" case-sensitive="true"/>
   </mime-type>
 </mime-info>
 )";
@@ -99,6 +102,64 @@ ToolOutcome RunTool(const char* tool, const std::string& folder) {
                                                          : ToolOutcome::Failed;
 }
 
+// The first Exec line of a desktop entry's text, or "" when it has none.
+std::string ExecLine(const std::string& entry) {
+    const std::string key = "Exec=";
+    for (std::size_t start = 0; start < entry.size();) {
+        const std::size_t end = std::min(entry.find('\n', start), entry.size());
+        if (entry.compare(start, key.size(), key) == 0) {
+            return entry.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+// True when a data folder of the system holds a desktop entry of the program's id, as an
+// installed package does.
+bool SystemHasDesktopEntry() {
+    for (const std::string& folder : DataFolders()) {
+        struct stat info {};
+        const std::string path = folder + "/applications/" + kDesktopEntryName;
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// With the types known, a user's desktop entry that starts another program (an older build, a
+// copy moved away) is made to start this one; where the system has an entry of the same id, it
+// is removed instead, so that the installed program opens the files. An entry that starts this
+// program, and the other files of a registration, are left as they are.
+void FollowThisProgram(const std::string& programPath) {
+    const std::string applications = DataHome() + "/applications";
+    const std::string path = applications + "/" + kDesktopEntryName;
+    const std::optional<std::string> current = ReadIfPresent(path);
+    if (!current) {
+        return;
+    }
+    if (SystemHasDesktopEntry()) {
+        // A path that no entry can hold is not the one the user's entry starts.
+        try {
+            if (ExecLine(*current) == ExecLine(DesktopEntryText(programPath))) {
+                return;
+            }
+        } catch (const ProgramPathError&) {
+        }
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            throw RegistryError("");
+        }
+    } else {
+        const std::string entry = DesktopEntryText(programPath);
+        if (ExecLine(*current) == ExecLine(entry)) {
+            return;
+        }
+        WriteRegistrationFile(applications, kDesktopEntryName, entry);
+    }
+    RunTool("update-desktop-database", applications);
+}
+
 } // namespace
 
 bool IsScriptTypeRegistered() {
@@ -115,6 +176,7 @@ bool IsScriptTypeRegistered() {
 
 void RegisterFileTypes(const std::string& programPath) {
     if (IsScriptTypeRegistered()) {
+        FollowThisProgram(programPath);
         return;
     }
     const std::string entry = DesktopEntryText(programPath);

@@ -12,11 +12,16 @@ inline constexpr const char* kPresetType = "application/x-kelvaro-preset";
 bool IsScriptTypeRegistered();
 
 // Registers scripts (*.kvs) and presets (*.kvr) for the user, unless the script type is already
-// known: a MIME package with both types, a desktop entry that opens a file with `programPath`,
-// and both types made its default, each file written only when its text differs. Then
+// known: a MIME package with both types (globs that match the lower-case endings only, as the
+// program takes no other), a desktop entry that opens a file with `programPath`, and both types
+// made its default, each file written only when its text differs. Then
 // update-mime-database builds the user's MIME database, which is what makes the type known, and
 // update-desktop-database refreshes the menu's cache; a tool that is not installed is passed
 // over. So a registration that stops half-way is tried again at the next start.
+// With the type known, only a desktop entry of the user's whose Exec starts another program is
+// touched: rewritten for `programPath`, or removed when a system data folder holds an entry of
+// the same id (the installed program's), then update-desktop-database runs. So the files open
+// with the program that started last, and an installed program is not hidden by an old build.
 // Raises ProgramPathError before writing anything when the path cannot be put in a desktop
 // entry; RegistryError for the first file that cannot be read or written, or a MIME database
 // that cannot be built. The steps before it stay done.

@@ -10,6 +10,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -56,6 +57,23 @@ int RunProgram(std::vector<std::string> arguments) {
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a program prints on its standard output, run with its arguments as they are.
+std::string ProgramOutput(const std::vector<std::string>& arguments) {
+    std::string command;
+    for (const std::string& argument : arguments) {
+        command += " '" + argument + "'";
+    }
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            output.append(buffer, got);
+        }
+        ::pclose(pipe);
+    }
+    return output;
 }
 
 class TemporaryFolders : public testing::Test {
@@ -126,10 +144,12 @@ TEST_F(Shell, FirstStartRegistersBothTypesAndBuildsTheUsersMimeDatabase) {
 
     const std::string package = ReadText(data_ / "mime/packages/kelvaro.xml");
     EXPECT_NE(package.find("<mime-type type=\"application/x-kelvaro-script\">\n"
-                           "    <comment>Script</comment>\n    <glob pattern=\"*.kvs\"/>"),
+                           "    <comment>Script</comment>\n"
+                           "    <glob pattern=\"*.kvs\" case-sensitive=\"true\"/>"),
               std::string::npos);
     EXPECT_NE(package.find("<mime-type type=\"application/x-kelvaro-preset\">\n"
-                           "    <comment>Preset</comment>\n    <glob pattern=\"*.kvr\"/>"),
+                           "    <comment>Preset</comment>\n"
+                           "    <glob pattern=\"*.kvr\" case-sensitive=\"true\"/>"),
               std::string::npos);
     const std::string entry = ReadText(data_ / "applications/kelvaro.desktop");
     EXPECT_NE(entry.find("\nExec=\"/opt/my apps/kelvaro\" %f\n"), std::string::npos);
@@ -148,9 +168,81 @@ TEST_F(Shell, LaterStartsWriteNothing) {
     RegisterFileTypes("/usr/bin/kelvaro");
     const auto written = fs::last_write_time(data_ / "applications/kelvaro.desktop");
     fs::remove(config_ / "mimeapps.list");
-    RegisterFileTypes("/somewhere/else/kelvaro");
+    RegisterFileTypes("/usr/bin/kelvaro");
     EXPECT_EQ(fs::last_write_time(data_ / "applications/kelvaro.desktop"), written);
     EXPECT_FALSE(fs::exists(config_ / "mimeapps.list"));
+}
+
+// With the types known, the user's entry follows the program that started last, unless the
+// system has an entry of its own (an installed package), which then wins over the user's old
+// one. The rest of the registration stays as it was.
+TEST_F(Shell, TheUsersEntryFollowsTheProgramThatStartedLast) {
+    const fs::path entry = data_ / "applications/kelvaro.desktop";
+    RegisterFileTypes("/home/me/build/kelvaro");
+    fs::remove(config_ / "mimeapps.list");
+    RegisterFileTypes("/home/me/other build/kelvaro");
+    EXPECT_EQ(ReadText(entry), DesktopEntryText("/home/me/other build/kelvaro"));
+    EXPECT_FALSE(fs::exists(config_ / "mimeapps.list"));
+
+    // An entry the user changed but that starts this program is kept as it is.
+    WriteText(entry, ReadText(entry) + "X-Mine=yes\n");
+    RegisterFileTypes("/home/me/other build/kelvaro");
+    EXPECT_NE(ReadText(entry).find("X-Mine=yes\n"), std::string::npos);
+
+    WriteText(system_ / "applications/kelvaro.desktop", DesktopEntryText("/usr/bin/kelvaro"));
+    RegisterFileTypes("/home/me/other build/kelvaro");
+    EXPECT_TRUE(fs::exists(entry)) << "an entry that starts this program is no stale one";
+    RegisterFileTypes("/usr/bin/kelvaro");
+    EXPECT_FALSE(fs::exists(entry));
+    // The installed program is then what the desktop starts; a later start does not undo it.
+    RegisterFileTypes("/home/me/build/kelvaro");
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_TRUE(fs::exists(data_ / "mime/packages/kelvaro.xml"));
+}
+
+// Only the user's entry that starts another program is removed when the system has one; a path
+// that no entry can hold leaves the user's entry for the installed program, and is refused
+// where the entry would have to be rewritten for it.
+TEST_F(Shell, AStartFromAPathNoEntryCanHoldRewritesNothing) {
+    const fs::path entry = data_ / "applications/kelvaro.desktop";
+    RegisterFileTypes("/home/me/build/kelvaro");
+    EXPECT_THROW(RegisterFileTypes("/home/caf\xe9/kelvaro"), ProgramPathError);
+    EXPECT_EQ(ReadText(entry), DesktopEntryText("/home/me/build/kelvaro"));
+    WriteText(system_ / "applications/kelvaro.desktop", DesktopEntryText("/usr/bin/kelvaro"));
+    RegisterFileTypes("/home/caf\xe9/kelvaro");
+    EXPECT_FALSE(fs::exists(entry));
+}
+
+// The file manager's view (gio, which reads the shared MIME database as GLib's file managers
+// do): both the user's package and the installed one type a name by its lower-case ending
+// only, as the program takes no other.
+TEST_F(Shell, OnlyLowerCaseEndingsAreOfferedToTheProgram) {
+    const fs::path files = root_ / "files";
+    struct Case {
+        const char* name;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"t.kvs", true}, {"T.KVS", false}, {"t.Kvs", false}, {"p.kvr", true}, {"P.KVR", false}};
+    for (const Case& c : cases) {
+        WriteText(files / c.name, "end\n");
+    }
+    const auto expectTypes = [&](const char* where) {
+        for (const Case& c : cases) {
+            const std::string type = ProgramOutput(
+                {"gio", "info", "-a", "standard::content-type", (files / c.name).string()});
+            EXPECT_EQ(type.find("application/x-kelvaro-") != std::string::npos, c.typed)
+                << where << ": " << c.name << " is " << type;
+        }
+    };
+    RegisterFileTypes("/usr/bin/kelvaro");
+    expectTypes("the user's package");
+
+    fs::remove_all(data_);
+    WriteText(system_ / "mime/packages/kelvaro.xml",
+              ReadText(KELVARO_PACKAGING_DIR "/kelvaro.xml"));
+    ASSERT_EQ(RunProgram({"update-mime-database", (system_ / "mime").string()}), 0);
+    expectTypes("the installed package");
 }
 
 // A mimeapps.list kept elsewhere and linked in place, as dotfile managers do, stays a link; the
