@@ -6,8 +6,8 @@
 #include "ui/toolkit/MessageBox.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMetaObject>
+#include <cstdio>
 
 namespace kelvaro::app {
 namespace {
@@ -24,6 +24,7 @@ void PostQuitRequest() {
 
 void HandleCommandLine(const std::vector<std::string>& arguments) {
     if (arguments.size() > 1) {
+        std::fputs(kParameterErrorLine, stderr);
         ui::ShowMessage(QStringLiteral("Parameter error"));
         PostQuitRequest();
         return;
@@ -31,14 +32,14 @@ void HandleCommandLine(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         return;
     }
+    // The name's bytes go to the file functions as they came, whatever their encoding.
     const std::string& path = arguments.front();
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
     if (IsScriptFile(path)) {
-        ui::Generator->ExecuteScript(name);
+        ui::Generator->ExecuteScript(path);
         PostQuitRequest();
     }
     if (IsPresetFile(path)) {
-        ui::Generator->LoadPresetFile(name);
+        ui::Generator->LoadPresetFile(path);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -180,12 +181,13 @@ public:
     void Store4Click();
     void SaveSweepSettingsAs1Click();
     void LoadSweepSettings1Click();
-    // Replaces the four slots with those of the file, or leaves them all as they were.
-    void LoadPresetFile(const QString& path);
+    // Replaces the four slots with those of the file, or leaves them all as they were. `path`
+    // is the name's bytes as the system's file functions take them.
+    void LoadPresetFile(const std::string& path);
 
     // Unit1Script.cpp: runs the script file to its end, with the progress window shown and this
-    // window disabled.
-    void ExecuteScript(const QString& path);
+    // window disabled. `path` is the name's bytes as the system's file functions take them.
+    void ExecuteScript(const std::string& path);
     void RunScript1Click();
 
     // Unit1About.cpp: the Help menu.

@@ -102,12 +102,12 @@ void TGenerator::SaveSweepSettingsAs1Click() {
 void TGenerator::LoadSweepSettings1Click() {
     StopTone();
     if (OpenDialog1.Execute()) {
-        LoadPresetFile(OpenDialog1.FileName);
+        LoadPresetFile(FileNameBytes(OpenDialog1.FileName));
     }
 }
 
-void TGenerator::LoadPresetFile(const QString& path) {
-    Memories = kelvaro::LoadPresetFile(FileNameBytes(path));
+void TGenerator::LoadPresetFile(const std::string& path) {
+    Memories = kelvaro::LoadPresetFile(path);
 }
 
 } // namespace kelvaro::ui

@@ -30,8 +30,8 @@ std::int32_t IntegerOf(const std::string& word) {
 }
 
 // The script's bytes, read at once: the file is open only within this call.
-std::vector<char> ReadScript(const QString& path) {
-    return ReadFileBytes(FileNameBytes(path));
+std::vector<char> ReadScript(const std::string& path) {
+    return ReadFileBytes(path);
 }
 
 // The steps a delay of this many seconds takes; 0 for none.
@@ -49,11 +49,11 @@ void TGenerator::BindScriptHandlers() {
 void TGenerator::RunScript1Click() {
     StopTone();
     if (OpenDialog2.Execute()) {
-        ExecuteScript(OpenDialog2.FileName);
+        ExecuteScript(FileNameBytes(OpenDialog2.FileName));
     }
 }
 
-void TGenerator::ExecuteScript(const QString& path) {
+void TGenerator::ExecuteScript(const std::string& path) {
     const bool savedLoop = Loop->isChecked();
     setEnabled(false);
     ScriptPopup->show();

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -43,11 +45,17 @@ protected:
     std::string Path(const std::string& name) const {
         return folder.filePath(QString::fromStdString(name)).toStdString();
     }
+    // Written through the name's bytes, so that a name that is no UTF-8 is kept as it is.
     std::string Write(const std::string& name, const QByteArray& bytes) const {
-        QFile file(QString::fromStdString(Path(name)));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return Path(name);
+        const std::string path = folder.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
+        return path;
+    }
+    static std::string Contents(std::FILE* file) {
+        std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        return text;
     }
     // The program's close handler makes the settings folder; the command line's ending paths
     // must not run it.
@@ -113,11 +121,58 @@ TEST_F(CommandLine, ScriptAndPresetAreExistingFilesByTheirLastThreeCharacters) {
     }
 }
 
+// Asked for alone, help and version are answered before any window; as part of more words, or
+// as a file's name with a folder, they are for the windows.
+TEST_F(CommandLine, HelpAndVersionAreTheOnlyArgument) {
+    struct Case {
+        std::vector<std::string> arguments;
+        InformationRequest request;
+    };
+    const Case cases[] = {
+        {{"--help"}, InformationRequest::Help},          {{"-h"}, InformationRequest::Help},
+        {{"--version"}, InformationRequest::Version},    {{}, InformationRequest::None},
+        {{"--help", "x.kvs"}, InformationRequest::None}, {{"./-h"}, InformationRequest::None},
+        {{"--HELP"}, InformationRequest::None},          {{"--versions"}, InformationRequest::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InformationRequestOf(c.arguments), c.request)
+            << ::testing::PrintToString(c.arguments);
+    }
+}
+
+// A failed write is found even where the text fits the stream's buffer.
+TEST_F(CommandLine, InformationIsPrintedOrItsWriteFailureReported) {
+    for (const InformationRequest request :
+         {InformationRequest::Help, InformationRequest::Version}) {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        ASSERT_TRUE(out != nullptr && err != nullptr);
+        EXPECT_EQ(PrintInformation(request, out, err), 0);
+        EXPECT_EQ(std::ftell(err), 0);
+        const std::string text = Contents(out);
+        EXPECT_TRUE(text.starts_with(request == InformationRequest::Help ? "Usage: kelvaro "
+                                                                         : "kelvaro 2."))
+            << text;
+
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(PrintInformation(request, full, err), 1);
+        std::fclose(full);
+        EXPECT_EQ(Contents(err),
+                  "kelvaro: cannot write to standard output: No space left on device\n");
+        std::fclose(out);
+        std::fclose(err);
+    }
+}
+
 TEST_F(CommandLine, MoreThanOneArgumentShowsParameterErrorThenEndsWithoutTheCloseHandler) {
     BoxAnswerer answerer;
     const std::string preset = Write("set.kvr", QByteArray::fromStdString(FormatPresetFile({})));
+    ::testing::internal::CaptureStderr();
     const int code = RunProgram([&] { HandleCommandLine({preset, preset}); });
+    const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0);
+    EXPECT_TRUE(errors.starts_with("kelvaro: Parameter error")) << errors;
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Kelvaro"));
     EXPECT_EQ(answerer.Boxes()[0].text, QStringLiteral("Parameter error"));
@@ -197,6 +252,35 @@ TEST_F(CommandLine, ErrorOfThePresetOrTheScriptIsAnApplicationErrorWithStatusOne
         EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Application Error"));
         EXPECT_EQ(answerer.Boxes()[0].text, QString::fromStdString(c.message));
         EXPECT_FALSE(mainWindow.SeenShown()) << c.path;
+    }
+}
+
+// The name's bytes reach the file functions as the system gave them, whatever their encoding:
+// these names have no UTF-8 reading, so a round trip through a text would name another file.
+TEST_F(CommandLine, NamesThatAreNoUtf8OpenTheirFiles) {
+    Memories memories;
+    memories[0] = {"321", "4321", "2", "-6", 1, true};
+    for (const std::string& name : {std::string("caf\xe9.kvr"), std::string("\xff.kvr")}) {
+        const std::string preset =
+            Write(name, QByteArray::fromStdString(FormatPresetFile(memories)));
+        BoxAnswerer answerer;
+        Memories loaded;
+        const int code = RunProgram([&] {
+            HandleCommandLine({preset});
+            QTimer::singleShot(0, [&] {
+                loaded = Generator->Memories;
+                Generator->close();
+            });
+        });
+        EXPECT_EQ(code, 0) << name;
+        EXPECT_EQ(loaded, memories) << name;
+        EXPECT_TRUE(answerer.Boxes().empty()) << name;
+    }
+    for (const std::string& name : {std::string("caf\xe9.kvs"), std::string("\xff\xfe.kvs")}) {
+        const std::string script = Write(name, "end\r\n");
+        BoxAnswerer answerer;
+        EXPECT_EQ(RunProgram([&] { HandleCommandLine({script}); }), 0) << name;
+        EXPECT_TRUE(answerer.Boxes().empty()) << name;
     }
 }
 
