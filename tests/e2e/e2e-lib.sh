@@ -50,6 +50,42 @@ e2e_wait_exit() {
     wait "$pid" || e2e_status=$?
 }
 
+# Starts PROGRAM without arguments and ends it from its File menu (Ctrl+X); it must exit with 0.
+e2e_start_and_exit() {
+    e2e_start "$1"
+    local pid=$e2e_pid main
+    main=$(e2e_window '^Kelvaro V2\.0$')
+    e2e_keys "$main" ctrl+x
+    e2e_wait_exit "$pid" 30
+    [ "$e2e_status" -eq 0 ] || e2e_fail "$1 exited with $e2e_status"
+}
+
+# Opens the script FILE as a file manager does (gio open, which reads the registered types and
+# the desktop entry) and sets e2e_opened to the pid of the program that runs it, taken from its
+# progress window, since gio starts it detached; the clean-up ends it.
+# shellcheck disable=SC2034 # e2e_opened is for the tests that source this file
+e2e_open_script() {
+    local window
+    gio open "$1" || e2e_fail "gio cannot open $1"
+    window=$(e2e_window '^Running Script\.\.\.$')
+    e2e_opened=$(xdotool getwindowpid "$window")
+    e2e_pids+=("$e2e_opened")
+}
+
+# Waits at most 30 s for the process PID, which is not a child of the test, to end: it has ended
+# once it is gone or a zombie left to its new parent.
+e2e_wait_detached() {
+    local state
+    for _ in $(seq 300); do
+        state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || true)
+        if [ -z "$state" ] || [ "$state" = Z ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "the program still runs 30 s after its script began"
+}
+
 # Prints the id of the first window whose title matches the regular expression, waiting for it
 # at most 30 s.
 e2e_window() {

@@ -4,22 +4,12 @@
 # with the types known, writes nothing in the user's folders.
 . "$(dirname "$0")/e2e-lib.sh"
 
-# Starts the program without arguments and ends it from its File menu (Ctrl+X).
-start_and_exit() {
-    e2e_start "$KELVARO_E2E_PROGRAM"
-    local program=$e2e_pid main
-    main=$(e2e_window '^Kelvaro V2\.0$')
-    e2e_keys "$main" ctrl+x
-    e2e_wait_exit "$program" 30
-    [ "$e2e_status" -eq 0 ] || e2e_fail "the program exited with $e2e_status"
-}
-
 # Every file and folder under the user's folders, with its time of change and size.
 user_files() {
     find "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" -printf '%p %T@ %s\n' | sort
 }
 
-start_and_exit
+e2e_start_and_exit "$KELVARO_E2E_PROGRAM"
 touch "$e2e_dir/tones.kvs"
 filetype=$(xdg-mime query filetype "$e2e_dir/tones.kvs")
 [ "$filetype" = application/x-kelvaro-script ] || e2e_fail "a .kvs file is of type '$filetype'"
@@ -28,5 +18,5 @@ default=$(xdg-mime query default application/x-kelvaro-script)
 [ -d "$XDG_CONFIG_HOME/KVR" ] || e2e_fail "closing the window made no settings folder"
 
 before=$(user_files)
-start_and_exit
+e2e_start_and_exit "$KELVARO_E2E_PROGRAM"
 [ "$(user_files)" = "$before" ] || e2e_fail "the second start changed: $(diff <(echo "$before") <(user_files))"
