@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # --help, -h and --version print without a display and leave the user's folders as they were;
 # a write error on standard output fails with the reason. Without a display the program says so
-# in one line and exits with 1, whichever way the display is missing.
+# in one line and exits with 1, whichever way the display is missing; offscreen needs none.
 . "$(dirname "$0")/e2e-lib.sh"
 
 user_files() {
@@ -47,3 +47,12 @@ no_display "DISPLAY=$absent" DISPLAY="$absent"
 grep -qF "(DISPLAY=$absent)" "$err" || e2e_fail "the display tried is not named: $(cat "$err")"
 
 [ "$(user_files)" = "$before" ] || e2e_fail "the user's folders changed: $(user_files)"
+
+# A platform that needs no display starts as before, and Qt's warnings while it starts (here the
+# missing runtime folder) are still printed once it has.
+printf 'end\r\n' >"$e2e_dir/end.kvs"
+status=0
+env -u DISPLAY -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen "$KELVARO_E2E_PROGRAM" \
+    "$e2e_dir/end.kvs" >"$out" 2>"$err" || status=$?
+[ "$status" -eq 0 ] || e2e_fail "offscreen: exit status $status: $(cat "$err")"
+grep -q 'XDG_RUNTIME_DIR not set' "$err" || e2e_fail "offscreen: Qt's warning is lost: $(cat "$err")"
