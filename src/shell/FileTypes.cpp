@@ -128,6 +128,16 @@ bool SystemHasDesktopEntry() {
     return false;
 }
 
+// True when the entry's Exec starts the program at `programPath`. No entry starts a path that
+// no entry can hold.
+bool StartsProgram(const std::string& entry, const std::string& programPath) {
+    try {
+        return ExecLine(entry) == ExecLine(DesktopEntryText(programPath));
+    } catch (const ProgramPathError&) {
+        return false;
+    }
+}
+
 // With the types known, a user's desktop entry that starts another program (an older build, a
 // copy moved away) is made to start this one; where the system has an entry of the same id, it
 // is removed instead, so that the installed program opens the files. An entry that starts this
@@ -136,26 +146,15 @@ void FollowThisProgram(const std::string& programPath) {
     const std::string applications = DataHome() + "/applications";
     const std::string path = applications + "/" + kDesktopEntryName;
     const std::optional<std::string> current = ReadIfPresent(path);
-    if (!current) {
+    if (!current || StartsProgram(*current, programPath)) {
         return;
     }
     if (SystemHasDesktopEntry()) {
-        // A path that no entry can hold is not the one the user's entry starts.
-        try {
-            if (ExecLine(*current) == ExecLine(DesktopEntryText(programPath))) {
-                return;
-            }
-        } catch (const ProgramPathError&) {
-        }
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             throw RegistryError("");
         }
     } else {
-        const std::string entry = DesktopEntryText(programPath);
-        if (ExecLine(*current) == ExecLine(entry)) {
-            return;
-        }
-        WriteRegistrationFile(applications, kDesktopEntryName, entry);
+        WriteRegistrationFile(applications, kDesktopEntryName, DesktopEntryText(programPath));
     }
     RunTool("update-desktop-database", applications);
 }
