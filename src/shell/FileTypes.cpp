@@ -159,6 +159,20 @@ void FollowThisProgram(const std::string& programPath) {
     RunTool("update-desktop-database", applications);
 }
 
+// With the types known, the user's own MIME package, when there is one, is brought to this
+// program's text (an earlier version's globs matched any case) and the database rebuilt.
+void RefreshUserPackage() {
+    const std::string mime = DataHome() + "/mime";
+    const std::optional<std::string> current = ReadIfPresent(mime + "/packages/" + kPackageName);
+    if (!current || *current == MimePackage()) {
+        return;
+    }
+    WriteRegistrationFile(mime + "/packages", kPackageName, MimePackage());
+    if (RunTool("update-mime-database", mime) == ToolOutcome::Failed) {
+        throw RegistryError("");
+    }
+}
+
 } // namespace
 
 bool IsScriptTypeRegistered() {
@@ -175,6 +189,7 @@ bool IsScriptTypeRegistered() {
 
 void RegisterFileTypes(const std::string& programPath) {
     if (IsScriptTypeRegistered()) {
+        RefreshUserPackage();
         FollowThisProgram(programPath);
         return;
     }

@@ -18,10 +18,12 @@ bool IsScriptTypeRegistered();
 // update-mime-database builds the user's MIME database, which is what makes the type known, and
 // update-desktop-database refreshes the menu's cache; a tool that is not installed is passed
 // over. So a registration that stops half-way is tried again at the next start.
-// With the type known, only a desktop entry of the user's whose Exec starts another program is
-// touched: rewritten for `programPath`, or removed when a system data folder holds an entry of
-// the same id (the installed program's), then update-desktop-database runs. So the files open
-// with the program that started last, and an installed program is not hidden by an old build.
+// With the type known, only two of the user's files are touched, where they exist: a MIME
+// package whose text differs (an earlier version's) is rewritten and the database rebuilt; a
+// desktop entry whose Exec starts another program is rewritten for `programPath`, or removed
+// when a system data folder holds an entry of the same id (the installed program's), then
+// update-desktop-database runs. So the files open with the program that started last, and an
+// installed program is not hidden by an old build.
 // Raises ProgramPathError before writing anything when the path cannot be put in a desktop
 // entry; RegistryError for the first file that cannot be read or written, or a MIME database
 // that cannot be built. The steps before it stay done.

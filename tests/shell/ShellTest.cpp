@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,17 @@ TEST_F(Shell, OnlyLowerCaseEndingsAreOfferedToTheProgram) {
     };
     RegisterFileTypes("/usr/bin/kelvaro");
     expectTypes("the user's package");
+
+    // A package of an earlier version, whose globs took any case, is brought up to date.
+    const fs::path package = data_ / "mime/packages/kelvaro.xml";
+    std::string earlier = ReadText(package);
+    for (std::size_t at; (at = earlier.find(" case-sensitive=\"true\"")) != std::string::npos;) {
+        earlier.erase(at, std::strlen(" case-sensitive=\"true\""));
+    }
+    WriteText(package, earlier);
+    ASSERT_EQ(RunProgram({"update-mime-database", (data_ / "mime").string()}), 0);
+    RegisterFileTypes("/usr/bin/kelvaro");
+    expectTypes("an earlier version's package");
 
     fs::remove_all(data_);
     WriteText(system_ / "mime/packages/kelvaro.xml",
