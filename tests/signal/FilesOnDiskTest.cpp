@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -110,8 +111,7 @@ TEST_F(FilesOnDisk, ReadingRefusesWhatIsNoRegularFile) {
     for (const std::string& path : {fifo, std::string("/dev/zero"), folder.string()}) {
         EXPECT_EQ(MessageOf<InOutError>([&] { LoadPresetFile(path); }), "File access denied")
             << path;
-        EXPECT_EQ(MessageOf<InOutError>([&] { ReadFileBytes(path); }), "File access denied")
-            << path;
+        EXPECT_EQ(MessageOf<InOutError>([&] { OpenTextFile(path); }), "File access denied") << path;
     }
     done = true;
 }
@@ -270,6 +270,91 @@ TEST_F(FilesOnDisk, AFolderTheUserMayNotWriteIsWrittenInPlace) {
         EXPECT_EQ(LoadPresetFile(preset.string()), Slots()) << root;
         EXPECT_EQ(Names(folder), (std::vector<std::string>{"four.kvr", "signal.pcm"})) << root;
     }
+}
+
+// A line too long for the program's files, followed by 2 GB of NUL bytes (a hole, which costs
+// no disk): preset and script alike stop at the bound, without reading the rest.
+TEST_F(FilesOnDisk, AnOverlongLineIsRefusedWithoutReadingItToItsEnd) {
+    const fs::path folder = NewFolder(fs::temp_directory_path());
+    const std::string four = "1\r\n2\r\n3\r\n4\r\n";
+    const struct {
+        std::string head;
+        std::size_t linesBeforeTheLongOne;
+    } cases[] = {{"", 0}, {std::string(kLongestTextLine + 1, '7'), 0}, {four, 4}, {four + "0 ", 4}};
+    for (const auto& [head, linesBefore] : cases) {
+        const fs::path path = folder / "long.kvr";
+        Write(path, head);
+        fs::resize_file(path, std::uintmax_t{2} << 30);
+        std::uint64_t before = BytesReadByThisProcess();
+        EXPECT_EQ(MessageOf<InOutError>([&] { LoadPresetFile(path.string()); }),
+                  "Invalid numeric input")
+            << head.size();
+        EXPECT_LT(BytesReadByThisProcess() - before, 65536u) << head.size();
+
+        before = BytesReadByThisProcess();
+        TextReader script = OpenTextFile(path.string());
+        for (std::size_t line = 0; line < linesBefore; ++line) {
+            EXPECT_TRUE(script.ReadLine().has_value());
+        }
+        EXPECT_EQ(script.ReadLine(), std::nullopt) << head.size();
+        EXPECT_LT(BytesReadByThisProcess() - before, 65536u) << head.size();
+    }
+}
+
+// The highest resident memory of this process so far, in kB.
+std::uint64_t PeakMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        std::uint64_t value = 0;
+        if (key == "VmHWM:" && status >> value) {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// A file of many short lines, read to its end in a child process (whose peak starts where its
+// memory is at the fork): the reader holds a chunk and a line, never what it has read.
+TEST_F(FilesOnDisk, ReadingAFileToItsEndHoldsNoMoreThanALine) {
+    const fs::path path = NewFolder(fs::temp_directory_path()) / "lines.kvs";
+    constexpr std::size_t kLines = 4 << 20;
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string chunk = [] {
+            std::string lines;
+            for (int i = 0; i < 1024; ++i) {
+                lines += "delay 0\r\n";
+            }
+            return lines;
+        }();
+        for (std::size_t i = 0; i < kLines / 1024; ++i) {
+            out << chunk;
+        }
+    }
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::uint64_t before = PeakMemoryKb();
+        TextReader reader = OpenTextFile(path.string());
+        std::uint64_t lines = 0;
+        while (!reader.AtEnd() && reader.ReadLine() == "delay 0") {
+            ++lines;
+        }
+        const std::uint64_t result[] = {lines, PeakMemoryKb() - before};
+        ::_exit(::write(report[1], result, sizeof result) == sizeof result ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::uint64_t result[2] = {};
+    EXPECT_EQ(::read(report[0], result, sizeof result), static_cast<ssize_t>(sizeof result));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(result[0], kLines);
+    EXPECT_LT(result[1], 4096u) << "kB more at the peak, for a file of "
+                                << fs::file_size(path) / 1000000 << " MB";
 }
 
 } // namespace
