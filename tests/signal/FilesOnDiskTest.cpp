@@ -23,6 +23,10 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sched.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -355,6 +359,95 @@ TEST_F(FilesOnDisk, ReadingAFileToItsEndHoldsNoMoreThanALine) {
     EXPECT_EQ(result[0], kLines);
     EXPECT_LT(result[1], 4096u) << "kB more at the peak, for a file of "
                                 << fs::file_size(path) / 1000000 << " MB";
+}
+
+// The start time of the process `pid` as its temporary names record it: field 22 of its stat.
+std::string StartTimeOf(pid_t pid) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int number = 3; number <= 22; ++number) {
+        fields >> field;
+    }
+    return field;
+}
+
+// The leftovers of processes that have ended go with the next write into their folder; those of
+// a process at work stay, whether its id says so or its lock (a writer whose ids this process
+// cannot see).
+TEST_F(FilesOnDisk, TheNextWriteRemovesTheLeftoversOfEndedProcessesOnly) {
+    const fs::path folder = NewFolder(fs::temp_directory_path());
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string start = StartTimeOf(running);
+    ASSERT_FALSE(start.empty());
+    const auto name = [](pid_t pid, const std::string& startTime, int count) {
+        return ".kelvaro-" + std::to_string(pid) + "-" + startTime + "-" + std::to_string(count) +
+               ".tmp";
+    };
+    const std::string removed[] = {name(ended, "12345", 0),
+                                   name(running, std::to_string(std::stoull(start) + 1), 0)};
+    const std::string kept[] = {name(running, start, 3), name(ended, "12345", 1),
+                                ".kelvaro-notes.tmp", ".kelvaro-1-2.tmp"};
+    for (const std::string& leftover : removed) {
+        Write(folder / leftover, "leftover");
+    }
+    for (const std::string& other : kept) {
+        Write(folder / other, "kept");
+    }
+    const int held = ::open((folder / kept[1]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    SavePcmFile((folder / "signal.pcm").string(), Stream(10));
+    ::close(held);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    expected.emplace_back("signal.pcm");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected);
+}
+
+// A writer killed between naming its file and the rename, made to name it from the start: in a
+// mount namespace of its own with /proc hidden, where the system makes no unnamed files. What it
+// leaves names it, and the next write into the folder removes it.
+TEST_F(FilesOnDisk, WhatAKilledWriterLeftIsRemovedByTheNextWrite) {
+    const fs::path folder = NewFolder(fs::temp_directory_path());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+            ::_exit(12);
+        }
+        const FileWriter writer((folder / "signal.pcm").string());
+        writer.WriteAt(0, Stream(1000).Bytes());
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 12) {
+        GTEST_SKIP() << "no mount namespace of its own for the writer";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = Names(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".kelvaro-" + std::to_string(child) + "-")) << left[0];
+
+    SavePresetFile((folder / "four.kvr").string(), Slots());
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"four.kvr"});
 }
 
 } // namespace
