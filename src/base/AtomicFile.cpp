@@ -169,6 +169,14 @@ int CreateNamed(const std::string& folder, mode_t mode, std::string& created, in
     return fd;
 }
 
+// Gives the new file the replaced one's owner and group where the process may: the superuser
+// any, an owner a group that it belongs to. Else the file is the process's, as a new one is.
+// Whether the group, at least, is the replaced file's.
+bool KeepOwner(int fd, const struct stat& existing) {
+    return ::fchown(fd, existing.st_uid, existing.st_gid) == 0 ||
+           ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
+}
+
 void FlushFolder(const std::string& path) {
     const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -216,11 +224,15 @@ AtomicFileWriter::AtomicFileWriter(const std::string& requestedPath) {
         return;
     }
     HoldWhileWriting(fd_);
-    // The umask applies to a new file only; a replaced file keeps its permissions.
-    if (exists && ::fchmod(fd_, mode) != 0) {
-        const int error = errno;
-        Discard();
-        throw FileWriteFailure(Stage::Create, error);
+    // The umask applies to a new file only; a replaced file keeps its permissions, set after its
+    // owner, whose change clears the set-id bits.
+    if (exists) {
+        KeepOwner(fd_, existing);
+        if (::fchmod(fd_, mode) != 0) {
+            const int error = errno;
+            Discard();
+            throw FileWriteFailure(Stage::Create, error);
+        }
     }
 }
 

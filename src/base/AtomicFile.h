@@ -29,6 +29,9 @@ public:
 //   name beside the target (TemporaryNames.h), which RemoveTemporaryFiles removes. What a killed
 //   process leaves under such a name the next writer into the folder removes. Either way every
 //   name the system accepts can be written.
+// - A replaced file keeps its mode, and its owner and group where the process may set them (the
+//   superuser always). Its other hard links keep the old content: the new file takes this name
+//   only.
 // - A link is written through: the file it leads to is replaced, or created for a dangling link,
 //   and the link stays. A loop of links fails with ELOOP.
 // - A target that is not a regular file is refused (EISDIR), and so is a read-only one

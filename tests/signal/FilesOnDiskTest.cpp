@@ -450,5 +450,58 @@ TEST_F(FilesOnDisk, WhatAKilledWriterLeftIsRemovedByTheNextWrite) {
     EXPECT_EQ(Names(folder), std::vector<std::string>{"four.kvr"});
 }
 
+// As the superuser, another user's file keeps its owner, group and mode, and so stays readable
+// to that user; its other hard links keep the old content, as the new file takes one name only.
+TEST_F(FilesOnDisk, AReplacedFileKeepsItsOwnerGroupAndMode) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser may give a file to another user";
+    }
+    for (const fs::path& root : Roots()) {
+        const fs::path folder = NewFolder(root);
+        fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec,
+                        fs::perm_options::add);
+        const fs::path pcm = folder / "signal.pcm";
+        const fs::path preset = folder / "four.kvr";
+        for (const auto& [path, mode] : {std::pair{pcm, 0640}, std::pair{preset, 02604}}) {
+            Write(path, "old content");
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+        }
+        fs::create_hard_link(pcm, folder / "other-name.pcm");
+        SavePcmFile(pcm.string(), Stream(100));
+        SavePresetFile(preset.string(), Slots());
+        for (const auto& [path, mode] : {std::pair{pcm, 0640}, std::pair{preset, 02604}}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, 65534u) << path;
+            EXPECT_EQ(info.st_gid, 65534u) << path;
+            EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode)) << path;
+        }
+        EXPECT_EQ(Read(folder / "other-name.pcm"), "old content") << root;
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(10);
+            }
+            if (::access(folder.c_str(), X_OK) != 0) {
+                ::_exit(12); // a temporary folder that only its owner may enter
+            }
+            const bool reads =
+                Read(pcm) == Text(Stream(100)) && LoadPresetFile(preset.string()) == Slots();
+            ::_exit(reads ? 0 : 11);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << root;
+        if (WEXITSTATUS(status) == 12) {
+            std::cout << root << " cannot be entered by an ordinary user: not read back\n";
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 0) << root << ": 10 no ordinary user, 11 not readable";
+    }
+}
+
 } // namespace
 } // namespace kelvaro
