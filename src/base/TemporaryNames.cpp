@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvaro {
@@ -26,7 +27,7 @@ struct Maker {
     unsigned long long start = 0;
 };
 
-// The start time of the process `pid`, read without touching the heap.
+// The start time of the process `pid`, or nothing where it cannot be read (no /proc here).
 std::optional<unsigned long long> StartTimeOf(pid_t pid) {
     char path[32];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
@@ -104,16 +105,21 @@ bool MayRun(const Maker& maker) {
     return maker.start == 0 || !start || *start == maker.start;
 }
 
-// Whether some process holds the file `name` of the folder `folder` open as its writer.
-bool IsHeld(int folder, const char* name) {
-    const int fd =
-        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+// Whether the entry `name` of `folder` is a file that no writer holds: a regular file (a writer
+// makes no other kind) that nobody keeps locked. One that cannot be opened to try its lock is
+// left to the ids.
+bool IsUnheldFile(int folder, const char* name) {
+    struct stat entry {};
+    if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)) {
         return false;
+    }
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
     }
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    return held;
+    return !held;
 }
 
 std::atomic<unsigned long long> namesMade = 0;
@@ -138,7 +144,7 @@ void RemoveLeftoversIn(const std::string& folder) noexcept {
     }
     while (const dirent* entry = ::readdir(entries)) {
         const std::optional<Maker> maker = MakerOf(entry->d_name);
-        if (maker && !MayRun(*maker) && !IsHeld(::dirfd(entries), entry->d_name)) {
+        if (maker && !MayRun(*maker) && IsUnheldFile(::dirfd(entries), entry->d_name)) {
             ::unlinkat(::dirfd(entries), entry->d_name, 0);
         }
     }
