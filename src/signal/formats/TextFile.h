@@ -21,8 +21,8 @@ inline constexpr std::size_t kLongestTextLine = 4096;
 // - past the end, a line reads as empty and skipping a line does nothing;
 // - a line longer than kLongestTextLine is read no further than the bound: the reader reports
 //   it, and the next read goes on after its end.
-// Texts are 8-bit and kept byte for byte. A reader holds one chunk of its source and the line
-// being read, never more, whatever the size of the file.
+// Texts are 8-bit and kept byte for byte. A reader of a source holds one chunk of it and the
+// line being read, never more, whatever the size of the file.
 class TextReader {
 public:
     // Puts up to `size` more bytes into `into` and says how many; 0 at the end of the input.
