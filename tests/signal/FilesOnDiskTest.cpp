@@ -390,6 +390,13 @@ TEST_F(FilesOnDisk, TheNextWriteRemovesTheLeftoversOfEndedProcessesOnly) {
         ::pause();
         ::_exit(0);
     }
+    const struct Ended {
+        pid_t pid;
+        ~Ended() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } endsWithTheTest{running};
     const std::string start = StartTimeOf(running);
     ASSERT_FALSE(start.empty());
     const auto name = [](pid_t pid, const std::string& startTime, int count) {
@@ -411,8 +418,6 @@ TEST_F(FilesOnDisk, TheNextWriteRemovesTheLeftoversOfEndedProcessesOnly) {
 
     SavePcmFile((folder / "signal.pcm").string(), Stream(10));
     ::close(held);
-    ::kill(running, SIGKILL);
-    ::waitpid(running, nullptr, 0);
     std::vector<std::string> expected(std::begin(kept), std::end(kept));
     expected.emplace_back("signal.pcm");
     std::sort(expected.begin(), expected.end());
