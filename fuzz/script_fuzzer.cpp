@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every line takes at least one byte, so there are never more lines than bytes.
     std::size_t lines = 0;
     do {
-        const std::string line = reader.ReadLine();
+        const std::string line = reader.ReadLine().value_or("");
         if (++lines > size + 1) {
             Fail("the reader does not advance");
         }

@@ -1,12 +1,13 @@
 #include "AtomicFile.h"
 
+#include "TemporaryNames.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -71,13 +72,6 @@ private:
 };
 
 PendingNames pendingNames;
-
-// A short name in `folder`, the same length whatever the target's name, so that it fits
-// wherever the target does.
-std::string TemporaryNameIn(const std::string& folder) {
-    static thread_local std::mt19937_64 random(std::random_device{}());
-    return folder + "/.kelvaro-" + std::to_string(random() % 1000000000) + ".tmp";
-}
 
 // The file that writing to `path` would write: links followed one by one, so that a dangling
 // link gives the path of the file it names. A descriptor link of the process (/dev/stdout,
@@ -175,6 +169,14 @@ int CreateNamed(const std::string& folder, mode_t mode, std::string& created, in
     return fd;
 }
 
+// Gives the new file the replaced one's owner and group where the process may: the superuser
+// any, an owner a group that it belongs to. Else the file is the process's, as a new one is.
+// Whether the group, at least, is the replaced file's.
+bool KeepOwner(int fd, const struct stat& existing) {
+    return ::fchown(fd, existing.st_uid, existing.st_gid) == 0 ||
+           ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
+}
+
 void FlushFolder(const std::string& path) {
     const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -205,6 +207,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& requestedPath) {
     }
     const mode_t mode = exists ? (existing.st_mode & 07777) : 0666;
     const std::string folder = FolderOf(target_);
+    RemoveLeftoversIn(folder);
     fd_ = OpenUnnamed(folder, mode);
     if (fd_ < 0 && NoUnnamedFiles(errno)) {
         kind_ = Kind::Named;
@@ -217,11 +220,19 @@ AtomicFileWriter::AtomicFileWriter(const std::string& requestedPath) {
     if (fd_ < 0) {
         throw FileWriteFailure(Stage::Create, errno);
     }
-    // The umask applies to a new file only; a replaced file keeps its permissions.
-    if (exists && kind_ != Kind::InPlace && ::fchmod(fd_, mode) != 0) {
-        const int error = errno;
-        Discard();
-        throw FileWriteFailure(Stage::Create, error);
+    if (kind_ == Kind::InPlace) {
+        return;
+    }
+    HoldWhileWriting(fd_);
+    // The umask applies to a new file only; a replaced file keeps its permissions, set after its
+    // owner, whose change clears the set-id bits.
+    if (exists) {
+        KeepOwner(fd_, existing);
+        if (::fchmod(fd_, mode) != 0) {
+            const int error = errno;
+            Discard();
+            throw FileWriteFailure(Stage::Create, error);
+        }
     }
 }
 

@@ -25,8 +25,13 @@ public:
 // leaves nothing behind.
 //
 // - The new file has no name until Commit where the file system can make such files (a kill -9
-//   leaves nothing then), else a short hidden name beside the target, which
-//   RemoveTemporaryFiles removes. Either way every name the system accepts can be written.
+//   leaves nothing then but in the moment between its hidden name and the rename), else a hidden
+//   name beside the target (TemporaryNames.h), which RemoveTemporaryFiles removes. What a killed
+//   process leaves under such a name the next writer into the folder removes. Either way every
+//   name the system accepts can be written.
+// - A replaced file keeps its mode, and its owner and group where the process may set them (the
+//   superuser always). Its other hard links keep the old content: the new file takes this name
+//   only.
 // - A link is written through: the file it leads to is replaced, or created for a dangling link,
 //   and the link stays. A loop of links fails with ELOOP.
 // - A target that is not a regular file is refused (EISDIR), and so is a read-only one

@@ -3,7 +3,6 @@
 #include "XdgFolders.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,28 +11,19 @@ namespace kelvaro::shell {
 
 namespace {
 
-// Removes the entry `name` of the folder `parent`: a file or link by itself, a folder with its
-// content. Links are removed, never followed.
-void RemoveEntry(int parent, const char* name) {
-    if (::unlinkat(parent, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) {
-        return;
+// Errors that say nothing about the folder: the process or the system is short of something for
+// the moment, or a signal came. The next start will most likely open it.
+bool IsTransient(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EINTR;
+}
+
+// Removes the settings entry `name` of the folder `parent` where that takes nothing else with
+// it: a file or a link in the folder's place (the link itself, never what it leads to), or the
+// folder only while it is empty, as the system removes no other.
+void RemoveEmptyEntry(int parent, const char* name) {
+    if (::unlinkat(parent, name, 0) != 0 && (errno == EISDIR || errno == EPERM)) {
+        ::unlinkat(parent, name, AT_REMOVEDIR);
     }
-    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        return;
-    }
-    if (DIR* entries = ::fdopendir(folder)) {
-        while (const dirent* entry = ::readdir(entries)) {
-            const std::string child = entry->d_name;
-            if (child != "." && child != "..") {
-                RemoveEntry(::dirfd(entries), child.c_str());
-            }
-        }
-        ::closedir(entries);
-    } else {
-        ::close(folder);
-    }
-    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 } // namespace
@@ -56,9 +46,12 @@ SettingsKeyOpening OpenSettingsKey() {
     if (errno == EACCES || errno == EPERM) {
         return SettingsKeyOpening::Unreadable;
     }
+    if (IsTransient(errno)) {
+        return SettingsKeyOpening::Reset;
+    }
     const int parent = ::open(ConfigHome().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent >= 0) {
-        RemoveEntry(parent, "KVR");
+        RemoveEmptyEntry(parent, "KVR");
         ::close(parent);
     }
     return SettingsKeyOpening::Reset;

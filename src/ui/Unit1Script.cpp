@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <algorithm>
+#include <optional>
 
 namespace kelvaro::ui {
 namespace {
@@ -27,11 +28,6 @@ constexpr std::int32_t kLongestDelaySeconds = 214748364;
 // is named in its error as it would stand in an edit, every byte one character.
 std::int32_t IntegerOf(const std::string& word) {
     return StrictInteger(Latin1Text(word).toStdString());
-}
-
-// The script's bytes, read at once: the file is open only within this call.
-std::vector<char> ReadScript(const std::string& path) {
-    return ReadFileBytes(path);
 }
 
 // The steps a delay of this many seconds takes; 0 for none.
@@ -64,14 +60,15 @@ void TGenerator::ExecuteScript(const std::string& path) {
         ScriptPopup->hide();
     };
     try {
-        std::vector<char> script = ReadScript(path);
-        TextReader reader({script.data(), script.size()});
+        // Read line by line: the file is open for the run, and only its current line is held.
+        TextReader reader = OpenTextFile(path);
         Tokens tokens;
         int lineNumber = 0;
         do {
-            const std::string line = reader.ReadLine();
+            // A line too long for any command reads as no command at all.
+            const std::optional<std::string> line = reader.ReadLine();
             ++lineNumber;
-            SplitScriptLine(line, tokens);
+            SplitScriptLine(line.value_or(""), tokens);
             ScriptPopup->Label1->setText(QStringLiteral("Line %1: ").arg(lineNumber) +
                                          Latin1Text(tokens[0]));
             const std::string& command = tokens[0];
@@ -114,8 +111,7 @@ void TGenerator::ExecuteScript(const std::string& path) {
                         !SkipRequested && ScriptPopup->isVisible() && steps < DelaySteps(tokens[1]);
                 }
             } else if (command == "repeat") {
-                script = ReadScript(path);
-                reader = TextReader({script.data(), script.size()});
+                reader = OpenTextFile(path);
                 lineNumber = 0;
                 // A script that only repeats would otherwise never let Cancel be clicked.
                 Application::ProcessMessages();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace kelvaro {
@@ -130,6 +131,36 @@ TEST_F(PresetFileOnDisk, ErrorsHaveTheirMessages) {
 
     std::ofstream(folder + "/bad.kvr") << "1\r\n2\r\n3\r\n4\r\nx\r\n";
     EXPECT_EQ(MessageOf([&] { LoadPresetFile(folder + "/bad.kvr"); }), "Invalid numeric input");
+}
+
+// A line of the bound's length reads; one byte more is refused, and reading goes on after it.
+TEST(TextReader, LinesLongerThanTheBoundAreRefusedAndPassedOver) {
+    const std::string longest(kLongestTextLine, 'x');
+    TextReader reader(longest + "\r\n" + longest + "y\r\nnext\r\n" + longest + "zz");
+    EXPECT_EQ(reader.ReadLine(), longest);
+    EXPECT_EQ(reader.ReadLine(), std::nullopt);
+    EXPECT_EQ(reader.ReadLine(), "next");
+    EXPECT_FALSE(reader.SkipLine());
+    EXPECT_TRUE(reader.AtEnd());
+
+    // In a preset every line counts, the blanks before an integer and the rest of its line too.
+    const std::string four = "1\r\n2\r\n3\r\n4\r\n";
+    const std::string refused[] = {
+        longest + "7\r\n",
+        four + std::string(kLongestTextLine, ' ') + "1\r\n0\r\n",
+        four + std::string(kLongestTextLine - 1, ' ') + "12\r\n0\r\n",
+        four + "1 " + longest + "\r\n0\r\n",
+        four + "1\r\n" + std::string(kLongestTextLine + 1, '\0'),
+    };
+    for (const std::string& text : refused) {
+        EXPECT_EQ(file_testing::MessageOf<InOutError>([&] { ParsePresetFile(text); }),
+                  "Invalid numeric input")
+            << text.size();
+    }
+    const Memories read =
+        ParsePresetFile(four + std::string(kLongestTextLine - 1, ' ') + "1\r\n1 " +
+                        std::string(kLongestTextLine - 2, 'x') + "\r\n");
+    EXPECT_EQ(read[0], (MemoryRecord{"1", "2", "3", "4", 1, true}));
 }
 
 TEST(ScriptLine, SplitsOnEveryBlankAndKeepsWhatALineDoesNotReach) {

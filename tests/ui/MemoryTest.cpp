@@ -2,6 +2,7 @@
 // pop-up menus and the Tools menu, and the preset files saved and loaded through the File menu.
 #include "UiTesting.h"
 #include "signal/formats/PresetFile.h"
+#include "signal/formats/TextFile.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
@@ -178,14 +179,18 @@ TEST_F(MemoryTest, LoadingChangesOnlyTheSlotsAndAFailedLoadChangesNothing) {
     Write(PathOf("bad.kvr"), good + "5\r\n6\r\n7\r\n8\r\n1\r\nTrue\r\n");
     Load(PathOf("bad.kvr"));
     Load(PathOf("missing.kvr"));
-    EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Invalid numeric input", "File not found"}));
+    // A field longer than any setting is refused, and the slots before it are not taken either.
+    Write(PathOf("long.kvr"), good + QByteArray(kLongestTextLine + 1, '7') + "\r\n");
+    Load(PathOf("long.kvr"));
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Invalid numeric input", "File not found",
+                                                "Invalid numeric input"}));
     EXPECT_EQ(window->Memories, before);
 
     Write(PathOf("good.kvr"), good + "5\r\n6\r\n7\r\n8\r\n1\r\n5\r\n");
     Load(PathOf("good.kvr"));
     EXPECT_EQ(window->Memories[3], (MemoryRecord{"5", "6", "7", "8", 1, true}));
     EXPECT_EQ(Shown(), shown);
-    EXPECT_EQ(answerer.Boxes().size(), 2u);
+    EXPECT_EQ(answerer.Boxes().size(), 3u);
 }
 
 TEST_F(MemoryTest, SaveAndLoadStopATone_CancelWritesAndReadsNothing) {

@@ -1,6 +1,7 @@
 // The script runner from File > Run Script on the null sound device: the lines it plays, the
 // progress window's Next and Cancel inside tones and delays, and how a run ends.
 #include "UiTesting.h"
+#include "signal/formats/TextFile.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit4.h"
@@ -188,7 +189,7 @@ TEST_F(ScriptTest, RunsToneSweepDelayPauseAndRepeatWithNextAndCancel) {
 
 TEST_F(ScriptTest, RunsEndWithTheirMessages) {
     struct Row {
-        const char* script;
+        std::string script;
         bool loop;
         const char* lastLabel; // nullptr: the run ended before any line
         QStringList boxes;
@@ -201,6 +202,11 @@ TEST_F(ScriptTest, RunsEndWithTheirMessages) {
         {" tone 440 1 0 0\r\nend\r\n", true, "Line 1: ", {"Invalid command in line1"}},
         {"delay 0\r\ndelay -5\r\ndelay $0\r\n", true, "Line 4: ", {"Invalid command in line4"}},
         {"end\x1Atone", true, "Line 1: end", {}},
+        // A line longer than any command is none, whatever it starts with.
+        {"delay 0\r\ntone 440 1 0 0 " + std::string(kLongestTextLine, 'x') + "\r\nend\r\n",
+         true,
+         "Line 2: ",
+         {"Invalid command in line2"}},
         // The waveform index has no word yet, and then a word that is no number.
         {"tone 440 1 0\r\nend\r\n", true, "Line 1: tone", {"'' is not a valid integer value"}},
         {"tone 440 1 0 x1\r\n", false, "Line 1: tone", {"'x1' is not a valid integer value"}},
@@ -213,7 +219,7 @@ TEST_F(ScriptTest, RunsEndWithTheirMessages) {
         ScriptPopup->Label1->clear();
         const auto boxesBefore = static_cast<qsizetype>(answerer.Boxes().size());
         RunWatcher watcher(nullptr);
-        Run(row.script);
+        Run(QByteArray::fromStdString(row.script));
         EXPECT_FALSE(watcher.GaveUp());
         EXPECT_EQ(ScriptPopup->Label1->text(), QString::fromLatin1(row.lastLabel));
         EXPECT_EQ(BoxTexts().mid(boxesBefore), row.boxes);

@@ -4,7 +4,9 @@
 #include "TextFile.h"
 #include "base/AtomicFile.h"
 #include "base/Bytes.h"
-#include "base/InputFile.h"
+
+#include <optional>
+#include <utility>
 
 namespace kelvaro {
 
@@ -12,18 +14,34 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// A text field; a line longer than any field could be is no preset's.
+std::string ReadField(TextReader& reader) {
+    std::optional<std::string> line = reader.ReadLine();
+    if (!line) {
+        throw InOutError::InvalidNumericInput();
+    }
+    return std::move(*line);
+}
+
+// An integer field and the rest of its line.
+std::int32_t ReadIntegerLine(TextReader& reader) {
+    const std::int32_t value = reader.ReadInteger();
+    if (!reader.SkipLine()) {
+        throw InOutError::InvalidNumericInput();
+    }
+    return value;
+}
+
 // Reads the four slots' lines, and nothing past them.
 Memories ReadPreset(TextReader& reader) {
     Memories memories;
     for (MemoryRecord& slot : memories) {
-        slot.StartFreqText = reader.ReadLine();
-        slot.EndFreqText = reader.ReadLine();
-        slot.DurationText = reader.ReadLine();
-        slot.AmplitudeText = reader.ReadLine();
-        slot.WaveFormIndex = reader.ReadInteger();
-        reader.SkipLine();
-        slot.LoopFlag = reader.ReadInteger() != 0;
-        reader.SkipLine();
+        slot.StartFreqText = ReadField(reader);
+        slot.EndFreqText = ReadField(reader);
+        slot.DurationText = ReadField(reader);
+        slot.AmplitudeText = ReadField(reader);
+        slot.WaveFormIndex = ReadIntegerLine(reader);
+        slot.LoopFlag = ReadIntegerLine(reader) != 0;
     }
     return memories;
 }
@@ -58,13 +76,8 @@ void SavePresetFile(const std::string& path, const Memories& memories) {
 }
 
 Memories LoadPresetFile(const std::string& path) {
-    try {
-        InputFile file(path);
-        TextReader reader([&](char* into, std::size_t size) { return file.Read(into, size); });
-        return ReadPreset(reader);
-    } catch (const FileReadFailure& failure) {
-        throw InOutError::ForReadFailure(path, failure);
-    }
+    TextReader reader = OpenTextFile(path);
+    return ReadPreset(reader);
 }
 
 } // namespace kelvaro

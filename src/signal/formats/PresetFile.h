@@ -28,7 +28,8 @@ std::string FormatPresetFile(const Memories& memories);
 
 // Reads the four slots; a file that is too short gives empty texts, index 0 and loop off for
 // what is missing. Raises InOutError "Invalid numeric input" for an integer line that does not
-// convert.
+// convert, and for any line of the slots longer than kLongestTextLine (TextFile.h): a field
+// that long is no setting of the window's, and is not read on to its end.
 Memories ParsePresetFile(std::string_view bytes);
 
 // Replaces the file atomically. Raises InOutError.

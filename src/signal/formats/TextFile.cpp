@@ -5,6 +5,8 @@
 #include "signal/numeric/Conversions.h"
 #include "signal/numeric/ValueErrors.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace kelvaro {
@@ -26,15 +28,6 @@ bool IsBlankOrControl(char c) {
 
 } // namespace
 
-std::vector<char> ReadFileBytes(const std::string& path) {
-    try {
-        const std::string bytes = ReadWholeFile(path);
-        return {bytes.begin(), bytes.end()};
-    } catch (const FileReadFailure& failure) {
-        throw InOutError::ForReadFailure(path, failure);
-    }
-}
-
 TextReader::TextReader(std::string_view bytes)
     : text_(bytes.substr(0, bytes.find(kEndOfText))), ended_(true) {}
 
@@ -42,50 +35,110 @@ TextReader::TextReader(Source source) : source_(std::move(source)) {}
 
 bool TextReader::HasCharacter() {
     while (position_ >= text_.size() && !ended_) {
-        char buffer[kSourceChunk];
-        const std::size_t count = source_(buffer, sizeof buffer);
-        const std::string_view chunk(buffer, count);
-        const std::size_t endOfText = chunk.find(kEndOfText);
-        text_.append(chunk.substr(0, endOfText));
-        ended_ = count == 0 || endOfText != std::string_view::npos;
+        text_.resize(kSourceChunk);
+        text_.resize(source_(text_.data(), text_.size()));
+        position_ = 0;
+        const std::size_t endOfText = text_.find(kEndOfText);
+        ended_ = text_.empty() || endOfText != std::string::npos;
+        text_.resize(std::min(endOfText, text_.size()));
     }
     return position_ < text_.size();
 }
 
-std::string TextReader::ReadLine() {
-    const std::size_t begin = position_;
+char TextReader::Take() {
+    const char c = text_[position_++];
+    column_ = IsLineEnd(c) ? 0 : column_ + 1;
+    return c;
+}
+
+bool TextReader::PassLine(std::string* into) {
+    LeaveLongLine();
     while (HasCharacter() && !IsLineEnd(text_[position_])) {
-        ++position_;
+        if (column_ >= kLongestTextLine) {
+            inLongLine_ = true;
+            return false;
+        }
+        const char c = Take();
+        if (into) {
+            *into += c;
+        }
     }
-    std::string line = text_.substr(begin, position_ - begin);
-    if (HasCharacter() && text_[position_++] == '\r' && HasCharacter() &&
-        text_[position_] == '\n') {
-        ++position_;
+    if (HasCharacter() && Take() == '\r' && HasCharacter() && text_[position_] == '\n') {
+        Take();
+    }
+    return true;
+}
+
+void TextReader::LeaveLongLine() {
+    if (!std::exchange(inLongLine_, false)) {
+        return;
+    }
+    // Chunk by chunk: the line may be gigabytes long.
+    while (HasCharacter()) {
+        const std::size_t end = text_.find_first_of("\r\n", position_);
+        position_ = std::min(end, text_.size());
+        if (end != std::string::npos) {
+            break;
+        }
+    }
+    PassLine(nullptr);
+}
+
+std::optional<std::string> TextReader::ReadLine() {
+    std::string line;
+    if (!PassLine(&line)) {
+        return std::nullopt;
     }
     return line;
 }
 
-void TextReader::SkipLine() {
-    ReadLine();
+bool TextReader::SkipLine() {
+    return PassLine(nullptr);
 }
 
 std::int32_t TextReader::ReadInteger() {
+    LeaveLongLine();
     while (HasCharacter() && IsBlankOrControl(text_[position_])) {
-        ++position_;
+        Take();
+        if (column_ > kLongestTextLine) {
+            throw InOutError::InvalidNumericInput();
+        }
     }
-    const std::size_t begin = position_;
-    while (position_ - begin < kIntegerWordLimit && HasCharacter() &&
+    std::string word;
+    while (word.size() < kIntegerWordLimit && HasCharacter() &&
            !IsBlankOrControl(text_[position_])) {
-        ++position_;
+        word += Take();
     }
-    if (position_ == begin) {
+    if (word.empty()) {
         return 0;
     }
-    const std::string_view word = std::string_view(text_).substr(begin, position_ - begin);
+    if (column_ > kLongestTextLine) {
+        throw InOutError::InvalidNumericInput();
+    }
     try {
         return StrictInteger(word);
     } catch (const ConvertError&) {
         throw InOutError::InvalidNumericInput();
+    }
+}
+
+bool TextReader::AtEnd() {
+    LeaveLongLine();
+    return !HasCharacter();
+}
+
+TextReader OpenTextFile(const std::string& path) {
+    try {
+        auto file = std::make_shared<InputFile>(path);
+        return TextReader([file, path](char* into, std::size_t size) {
+            try {
+                return file->Read(into, size);
+            } catch (const FileReadFailure& failure) {
+                throw InOutError::ForReadFailure(path, failure);
+            }
+        });
+    } catch (const FileReadFailure& failure) {
+        throw InOutError::ForReadFailure(path, failure);
     }
 }
 
