@@ -12,20 +12,60 @@ struct Shaped {
     bool open;
 };
 
-// sin(2 pi f): the product 2 pi f (|2 pi f| <= pi) is within (1 + 1) epsilon of itself (the
-// constant and the product round), so it is within 2 pi (e + 2 epsilon) of the exact angle for
-// a phase error e; sine's slope is at most 1, and the function adds kFunctionError of a result
-// of at most 1. The triangle (2/pi) arcsin(sin 2 pi f) is piecewise 4 f, 2 - 4 f, -2 - 4 f,
-// of slope 4, each one rounding of a result of at most 1 after an exact product. The square is
-// +1 on [0, 1/2] (sine is 0 at both ends) and -1 elsewhere, exact away from its edges.
+// sin(2 pi f) from the octant: q = round(4 f) and r = f - q / 4 in [-1/8, 1/8] (exact: f and
+// q / 4 lie within a factor of two of each other unless q is 0), then sin or cos of 2 pi r,
+// whose argument the library reduces no further. kSineError bounds what this adds to the
+// error of the phase (times 2 pi, the slope of sine and cosine being at most 1).
+//
+// The fast path takes the sine in double precision, the phase being known far beyond it: r
+// rounds to a double within 2^-57 (|r| <= 1/8), 2 pi and the product round within 2^-53 each
+// of an angle of at most pi / 4, and glibc's sin and cos of a double are within 1 unit in the
+// last place (8 taken): in all within 2^-57 2 pi + 2^-53 pi / 2 + 8 2^-53 < 2^-49.5 of a result
+// of at most 1. Binary128 takes its own sine: the angle within 2 pi 2 epsilon, the function
+// within kFunctionError.
+template <typename T>
+struct SineWork;
+template <>
+struct SineWork<long double> {
+    using type = double;
+    static constexpr long double kError = 0x1p-49L;
+};
+template <>
+struct SineWork<Quad> {
+    using type = Quad;
+    static constexpr Quad kError = 4 * Precision<Quad>::kTwoPi * Precision<Quad>::kEpsilon +
+                                   kFunctionError<Quad>;
+};
+template <typename T>
+T SineOfTurns(T f) {
+    using Work = typename SineWork<T>::type;
+    const T octant = Precision<T>::Round(4 * f);
+    const auto r = static_cast<Work>(f - octant / 4);
+    const Work angle = Precision<Work>::kTwoPi * r;
+    switch (static_cast<int>(octant)) {
+    case 1:
+        return Precision<Work>::Cos(angle);
+    case 2:
+    case -2:
+        return -Precision<Work>::Sin(angle);
+    case -1:
+        return -Precision<Work>::Cos(angle);
+    default:
+        return Precision<Work>::Sin(angle);
+    }
+}
+
+// The triangle (2/pi) arcsin(sin 2 pi f) is piecewise 4 f, 2 - 4 f, -2 - 4 f, of slope 4, each
+// one rounding of a result of at most 1 after an exact product. The square is +1 on [0, 1/2]
+// (sine is 0 at both ends) and -1 elsewhere, exact away from its edges.
 template <typename T>
 Shaped<T> ShapeOf(Waveform waveform, const Turns<T>& turns) {
     constexpr T kEpsilon = Precision<T>::kEpsilon;
     const T f = turns.fraction;
     switch (waveform) {
     case Waveform::Sine:
-        return {Precision<T>::Sin(Precision<T>::kTwoPi * f),
-                Precision<T>::kTwoPi * (turns.error + 2 * kEpsilon) + kFunctionError<T>, false};
+        return {SineOfTurns(f), Precision<T>::kTwoPi * turns.error + SineWork<T>::kError,
+                false};
     case Waveform::Triangle: {
         const T quarter = static_cast<T>(0.25);
         const T value = Magnitude(f) <= quarter ? 4 * f : (f > 0 ? 2 - 4 * f : -2 - 4 * f);

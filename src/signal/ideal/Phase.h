@@ -6,7 +6,9 @@
 #include "Precision.h"
 #include "signal/numeric/Units.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kelvaro::ideal {
 
@@ -43,7 +45,10 @@ private:
 };
 
 // The exponential sweep from f1 to f2 over T seconds: sample n (from 0) at the phase
-// f1 L (e^(t/L) - 1) turns, t = n / rate, L = T / ln(f2 / f1); for f1 = f2, f1 t.
+// f1 L (e^(t/L) - 1) turns, t = n / rate, L = T / ln(f2 / f1); for f1 = f2, f1 t. The fast
+// path takes e^(t/L) = e^(n c) as the product of three tabled powers e^(a 2^20 c),
+// e^(b 2^10 c) and e^(j c), n = a 2^20 + b 2^10 + j (counts below 2^31); binary128 takes
+// expm1 itself.
 class LogSweepPhase {
 public:
     // Both frequencies positive, T positive.
@@ -63,13 +68,24 @@ private:
     static Constants<T> ConstantsOf(Hertz from, Hertz to, std::int64_t seconds,
                                     std::uint32_t rate);
     template <typename T>
-    const Constants<T>& Get() const;
+    Turns<T> SteadyAt(std::int64_t n) const;
+
+    static constexpr int kTableBits = 10;
+    static constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
+    static constexpr std::size_t kTopTableSize = std::size_t{1} << (31 - 2 * kTableBits);
 
     bool steady_;
     std::int64_t from_;
     std::int64_t rate_;
     Constants<long double> extended_;
     Constants<Quad> quad_;
+    // e^(j c), e^(b 2^10 c), e^(a 2^20 c), each within (|its exponent| (l + 2) + 9) epsilon.
+    std::vector<long double> powers_;
 };
+
+template <>
+Turns<long double> LogSweepPhase::At<long double>(std::int64_t n) const;
+template <>
+Turns<Quad> LogSweepPhase::At<Quad>(std::int64_t n) const;
 
 } // namespace kelvaro::ideal

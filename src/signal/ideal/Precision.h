@@ -17,6 +17,7 @@
 // as well.
 extern "C" {
 __float128 sinq(__float128);
+__float128 cosq(__float128);
 __float128 expm1q(__float128);
 __float128 log1pq(__float128);
 __float128 powq(__float128, __float128);
@@ -35,10 +36,17 @@ struct Precision<long double> {
     static constexpr long double kEpsilon = 0x1p-64L; // half a unit in the last place of 1
     static constexpr long double kTwoPi = 0x6.487ed5110b4611a8p+0L;
     static long double Sin(long double x) { return sinl(x); }
+    static long double Cos(long double x) { return cosl(x); }
     static long double Expm1(long double x) { return expm1l(x); }
     static long double Log1p(long double x) { return log1pl(x); }
     static long double Pow10(long double x) { return powl(10.0L, x); }
-    static long double Round(long double x) { return nearbyintl(x); }
+    // To the nearest integer, halves to even, for |x| < 2^62: adding and taking away
+    // 1.5 x 2^63 rounds as nearbyintl does in the default rounding mode, without its saving
+    // and restoring of the floating-point environment.
+    static long double Round(long double x) {
+        constexpr long double kShifter = 0x1.8p63L;
+        return (x + kShifter) - kShifter;
+    }
 };
 
 template <>
@@ -49,16 +57,24 @@ struct Precision<Quad> {
                                    static_cast<Quad>(0x1.1a62633145c07p-52) +
                                    static_cast<Quad>(-0x1.f1976b7ed8fbcp-108);
     static Quad Sin(Quad x) { return sinq(x); }
+    static Quad Cos(Quad x) { return cosq(x); }
     static Quad Expm1(Quad x) { return expm1q(x); }
     static Quad Log1p(Quad x) { return log1pq(x); }
     static Quad Pow10(Quad x) { return powq(10, x); }
     static Quad Round(Quad x) { return rintq(x); }
 };
 
-// Noise is computed and rounded in double precision.
+// The fast path's sine, and the noise, in double precision.
 template <>
 struct Precision<double> {
-    static double Round(double x) { return std::nearbyint(x); }
+    static constexpr double kTwoPi = 0x1.921fb54442d18p+2;
+    static double Sin(double x) { return std::sin(x); }
+    static double Cos(double x) { return std::cos(x); }
+    // As Round of the extended type, for |x| < 2^51.
+    static double Round(double x) {
+        constexpr double kShifter = 0x1.8p52;
+        return (x + kShifter) - kShifter;
+    }
 };
 
 template <typename T>

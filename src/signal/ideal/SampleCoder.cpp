@@ -13,39 +13,38 @@ SampleCoder::SampleCoder(const PcmLayout& layout)
 // Rounding and clipping are both monotonic, so the two ends of the interval give the same
 // sample exactly when every value between them does.
 template <typename T>
-SampleCoder::Sample SampleCoder::Encode(T value) const {
+std::uint32_t SampleCoder::Encode(T value) const {
     const T limit = static_cast<T>(fullScale_);
     const T clipped = value > limit ? limit : (value < -limit ? -limit : value);
-    Sample sample{};
     if (float_) {
-        const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(clipped));
-        for (std::size_t i = 0; i < 4; ++i) {
-            sample[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-        }
-        return sample;
+        return std::bit_cast<std::uint32_t>(static_cast<float>(clipped));
     }
-    const auto integer = static_cast<std::int64_t>(Precision<T>::Round(clipped));
-    for (std::size_t i = 0; i < sampleBytes_; ++i) {
-        sample[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(integer) >> (8 * i));
-    }
-    return sample;
+    // Through a double, exact for these integers, whose conversion needs no change of the x87
+    // rounding mode.
+    const auto integer = static_cast<double>(Precision<T>::Round(clipped));
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(integer));
 }
 
-void SampleCoder::WriteFrame(const Sample& sample, std::uint8_t* frame) const {
+void SampleCoder::WriteFrame(std::uint32_t sample, std::uint8_t* frame) const {
+    std::uint8_t bytes[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(sample >> (8 * i));
+    }
     for (std::size_t channel = 0; channel < layout_.channels; ++channel) {
         const bool carries = layout_.carrier == Carrier::Both ||
                              (layout_.carrier == Carrier::Left) == (channel == 0);
+        std::uint8_t* const at = frame + channel * sampleBytes_;
         if (carries) {
-            std::memcpy(frame + channel * sampleBytes_, sample.data(), sampleBytes_);
+            std::memcpy(at, bytes, sampleBytes_);
         } else {
-            std::memset(frame + channel * sampleBytes_, 0, sampleBytes_);
+            std::memset(at, 0, sampleBytes_);
         }
     }
 }
 
 template <typename T>
 bool SampleCoder::TryWrite(T value, T bound, std::uint8_t* frame, bool& clipped) const {
-    const Sample low = Encode(value - bound);
+    const std::uint32_t low = Encode(value - bound);
     if (low != Encode(value + bound)) {
         return false;
     }

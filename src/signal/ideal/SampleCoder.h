@@ -7,7 +7,6 @@
 #include "Measurement.h"
 #include "Precision.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,10 +30,10 @@ public:
     void Write(T value, std::uint8_t* frame, bool& clipped) const;
 
 private:
-    using Sample = std::array<std::uint8_t, 4>;
+    // The sample's bits: the low 32 of the rounded and clipped integer, or the float's.
     template <typename T>
-    Sample Encode(T value) const;
-    void WriteFrame(const Sample& sample, std::uint8_t* frame) const;
+    std::uint32_t Encode(T value) const;
+    void WriteFrame(std::uint32_t sample, std::uint8_t* frame) const;
 
     PcmLayout layout_;
     bool float_;
