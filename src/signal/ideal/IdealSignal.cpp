@@ -14,44 +14,27 @@ struct Shaped {
 
 // sin(2 pi f) from the octant: q = round(4 f) and r = f - q / 4 in [-1/8, 1/8] (exact: f and
 // q / 4 lie within a factor of two of each other unless q is 0), then sin or cos of 2 pi r,
-// whose argument the library reduces no further. kSineError bounds what this adds to the
-// error of the phase (times 2 pi, the slope of sine and cosine being at most 1).
-//
-// The fast path takes the sine in double precision, the phase being known far beyond it: r
-// rounds to a double within 2^-57 (|r| <= 1/8), 2 pi and the product round within 2^-53 each
-// of an angle of at most pi / 4, and glibc's sin and cos of a double are within 1 unit in the
-// last place (8 taken): in all within 2^-57 2 pi + 2^-53 pi / 2 + 8 2^-53 < 2^-49.5 of a result
-// of at most 1. Binary128 takes its own sine: the angle within 2 pi 2 epsilon, the function
-// within kFunctionError.
+// whose argument the library reduces no further. The angle 2 pi r (at most pi / 4) is within
+// 2 epsilon of itself (the constant and the product round), the slopes of sine and cosine are
+// at most 1, and the function adds kFunctionError of a result of at most 1: kSineError beyond
+// 2 pi times the phase's error.
 template <typename T>
-struct SineWork;
-template <>
-struct SineWork<long double> {
-    using type = double;
-    static constexpr long double kError = 0x1p-49L;
-};
-template <>
-struct SineWork<Quad> {
-    using type = Quad;
-    static constexpr Quad kError = 4 * Precision<Quad>::kTwoPi * Precision<Quad>::kEpsilon +
-                                   kFunctionError<Quad>;
-};
+constexpr T kSineError = 4 * Precision<T>::kTwoPi * Precision<T>::kEpsilon + kFunctionError<T>;
+
 template <typename T>
 T SineOfTurns(T f) {
-    using Work = typename SineWork<T>::type;
     const T octant = Precision<T>::Round(4 * f);
-    const auto r = static_cast<Work>(f - octant / 4);
-    const Work angle = Precision<Work>::kTwoPi * r;
+    const T angle = Precision<T>::kTwoPi * (f - octant / 4);
     switch (static_cast<int>(octant)) {
     case 1:
-        return Precision<Work>::Cos(angle);
+        return Precision<T>::Cos(angle);
     case 2:
     case -2:
-        return -Precision<Work>::Sin(angle);
+        return -Precision<T>::Sin(angle);
     case -1:
-        return -Precision<Work>::Cos(angle);
+        return -Precision<T>::Cos(angle);
     default:
-        return Precision<Work>::Sin(angle);
+        return Precision<T>::Sin(angle);
     }
 }
 
@@ -64,7 +47,7 @@ Shaped<T> ShapeOf(Waveform waveform, const Turns<T>& turns) {
     const T f = turns.fraction;
     switch (waveform) {
     case Waveform::Sine:
-        return {SineOfTurns(f), Precision<T>::kTwoPi * turns.error + SineWork<T>::kError,
+        return {SineOfTurns(f), Precision<T>::kTwoPi * turns.error + kSineError<T>,
                 false};
     case Waveform::Triangle: {
         const T quarter = static_cast<T>(0.25);
@@ -94,22 +77,23 @@ constexpr T kFadeError = 27 * Precision<T>::kEpsilon;
 
 } // namespace
 
-// A = FS 10^(L / 20): the quotient L / 20 rounds once, which pow turns into a relative error of
-// ln 10 |L / 20| epsilon; pow adds kFunctionError and the product with FS rounds once more.
+// A = FS 10^(L / 20): the level's conversion from the extended type and the quotient L / 20
+// round once each, which pow turns into a relative error of 2 ln 10 |L / 20| epsilon; pow adds
+// kFunctionError and the product with FS rounds once more.
 template <typename Law>
 template <typename T>
 typename IdealSignal<Law>::template Amplitude<T>
 IdealSignal<Law>::AmplitudeOf(const IdealShape& shape) {
     const T level = static_cast<T>(shape.level);
     const T value = static_cast<T>(shape.fullScale) * Precision<T>::Pow10(level / 20);
-    const T units = static_cast<T>(2.31) * Magnitude(level / 20) +
+    const T units = static_cast<T>(4.61) * Magnitude(level / 20) +
                     kFunctionError<T> / Precision<T>::kEpsilon + 1;
     return {value, units};
 }
 
 template <typename Law>
 IdealSignal<Law>::IdealSignal(const Law& law, const IdealShape& shape)
-    : law_(law), shape_(shape), extended_(AmplitudeOf<long double>(shape)),
+    : law_(law), shape_(shape), fast_(AmplitudeOf<double>(shape)),
       quad_(AmplitudeOf<Quad>(shape)) {}
 
 template <typename Law>
@@ -118,7 +102,7 @@ const typename IdealSignal<Law>::template Amplitude<T>& IdealSignal<Law>::Get() 
     if constexpr (std::is_same_v<T, Quad>) {
         return quad_;
     } else {
-        return extended_;
+        return fast_;
     }
 }
 
@@ -149,9 +133,9 @@ Estimate<T> IdealSignal<Law>::At(std::int64_t k) const {
 
 template class IdealSignal<TonePhase>;
 template class IdealSignal<LogSweepPhase>;
-template Estimate<long double> IdealSignal<TonePhase>::At<long double>(std::int64_t) const;
+template Estimate<double> IdealSignal<TonePhase>::At<double>(std::int64_t) const;
 template Estimate<Quad> IdealSignal<TonePhase>::At<Quad>(std::int64_t) const;
-template Estimate<long double> IdealSignal<LogSweepPhase>::At<long double>(std::int64_t) const;
+template Estimate<double> IdealSignal<LogSweepPhase>::At<double>(std::int64_t) const;
 template Estimate<Quad> IdealSignal<LogSweepPhase>::At<Quad>(std::int64_t) const;
 
 } // namespace kelvaro::ideal

@@ -1,7 +1,8 @@
 #pragma once
 
 // The ideal value of each sample of a deterministic signal: its waveform at the phase, times
-// the amplitude and the fade, in either precision, with a bound on its error. What the caller
+// the amplitude and the fade, in double precision (the fast path) or binary128, with a bound
+// on its error. What the caller
 // may rely on: the exact value lies within `bound` of `value`, unless `open` is set, where the
 // waveform itself is left undecided (a square within the phase's error of an edge).
 
@@ -51,7 +52,7 @@ private:
 
     Law law_;
     IdealShape shape_;
-    Amplitude<long double> extended_;
+    Amplitude<double> fast_;
     Amplitude<Quad> quad_;
 };
 

@@ -97,7 +97,7 @@ std::uint64_t FillIdeal(const IdealSignal<Law>& signal, const SampleCoder& coder
             for (std::int64_t k = first; k < end; ++k) {
                 std::uint8_t* const frame = out + static_cast<std::size_t>(k - first) * frameBytes;
                 bool beyond = false;
-                const Estimate<long double> fast = signal.template At<long double>(k);
+                const Estimate<double> fast = signal.template At<double>(k);
                 if (fast.open || !coder.TryWrite(fast.value, fast.bound, frame, beyond)) {
                     const Estimate<Quad> slow = signal.template At<Quad>(k);
                     if (slow.open || !coder.TryWrite(slow.value, slow.bound, frame, beyond)) {

@@ -83,11 +83,11 @@ Turns<T> LogSweepPhase::SteadyAt(std::int64_t n) const {
 // add 2 epsilon: e^u is within (|u| (l + 2) + 29) epsilon of itself. Taking 1 away adds
 // epsilon of |e^u - 1|; the scale f1 T / ln(f2/f1) is within (l + 1) epsilon and the product
 // rounds once. So the phase p is within |scale| e^u (|u| (l + 2) + 29) epsilon +
-// |p| (l + 4) epsilon.
+// |p| (l + 4) epsilon. Its fraction of a turn then rounds to a double, within 2^-54.
 template <>
-Turns<long double> LogSweepPhase::At<long double>(std::int64_t n) const {
+Turns<double> LogSweepPhase::At<double>(std::int64_t n) const {
     if (steady_) {
-        return SteadyAt<long double>(n);
+        return SteadyAt<double>(n);
     }
     constexpr long double kEpsilon = Precision<long double>::kEpsilon;
     const auto index = static_cast<std::size_t>(n);
@@ -100,7 +100,7 @@ Turns<long double> LogSweepPhase::At<long double>(std::int64_t n) const {
     const long double error =
         (Magnitude(extended_.scale) * power * (u * (l + 2) + 29) + Magnitude(phase) * (l + 4)) *
         kEpsilon;
-    return {FractionOf(phase), error};
+    return {static_cast<double>(FractionOf(phase)), static_cast<double>(error) + 0x1p-54};
 }
 
 // With l the relative error of the logarithm: u = n ln(f2/f1) / (T rate) is within

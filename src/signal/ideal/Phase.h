@@ -1,7 +1,7 @@
 #pragma once
 
 // The phases of the ideal signals, in turns, each reduced to [-1/2, 1/2) with a bound on its
-// error, in either precision.
+// error, for the fast path (as a double) or in binary128.
 
 #include "Precision.h"
 #include "signal/numeric/Units.h"
@@ -84,7 +84,7 @@ private:
 };
 
 template <>
-Turns<long double> LogSweepPhase::At<long double>(std::int64_t n) const;
+Turns<double> LogSweepPhase::At<double>(std::int64_t n) const;
 template <>
 Turns<Quad> LogSweepPhase::At<Quad>(std::int64_t n) const;
 

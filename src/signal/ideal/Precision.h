@@ -1,14 +1,15 @@
 #pragma once
 
-// The two precisions of the ideal signals: the x87 extended type for the fast path, and the
-// 113-bit binary128 type (GCC's libquadmath) for the samples the fast path leaves open. Code
-// written once as a template on Precision<T> runs in either; every error bound is written in
-// units of Precision<T>::kEpsilon, so that the same argument holds for both.
+// The precisions of the ideal signals. The fast path computes a phase in the x87 extended type
+// where double precision would not hold it (the exponential sweep), and the rest in double;
+// the samples it leaves open are computed again in the 113-bit binary128 type (GCC's
+// libquadmath). Code written once as a template on Precision<T> runs in each; every error
+// bound is written in units of Precision<T>::kEpsilon, so that the same argument holds for all.
 //
-// kFunctionError: the library functions used here (sin, expm1, log1p, pow) return results
-// within a few units in the last place; glibc's published maxima for the extended type and
-// libquadmath's for binary128 are at most 4 such units for these functions on x86-64. Every
-// bound below takes 8, twice that.
+// kFunctionError: the library functions used here (sin, cos, exp, expm1, log1p, pow) return
+// results within a few units in the last place; glibc's published maxima for double and the
+// extended type, and libquadmath's for binary128, are at most 4 such units for these functions
+// on x86-64. Every bound below takes 8, twice that.
 
 #include <cmath>
 #include <cstdint>
@@ -64,12 +65,14 @@ struct Precision<Quad> {
     static Quad Round(Quad x) { return rintq(x); }
 };
 
-// The fast path's sine, and the noise, in double precision.
+// The fast path after its phase, and the noise, in double precision.
 template <>
 struct Precision<double> {
+    static constexpr double kEpsilon = 0x1p-53;
     static constexpr double kTwoPi = 0x1.921fb54442d18p+2;
     static double Sin(double x) { return std::sin(x); }
     static double Cos(double x) { return std::cos(x); }
+    static double Pow10(double x) { return std::pow(10.0, x); }
     // As Round of the extended type, for |x| < 2^51.
     static double Round(double x) {
         constexpr double kShifter = 0x1.8p52;

@@ -59,7 +59,7 @@ void SampleCoder::Write(T value, std::uint8_t* frame, bool& clipped) const {
     clipped = Magnitude(value) > static_cast<T>(fullScale_);
 }
 
-template bool SampleCoder::TryWrite(long double, long double, std::uint8_t*, bool&) const;
+template bool SampleCoder::TryWrite(double, double, std::uint8_t*, bool&) const;
 template bool SampleCoder::TryWrite(Quad, Quad, std::uint8_t*, bool&) const;
 template void SampleCoder::Write(Quad, std::uint8_t*, bool&) const;
 template void SampleCoder::Write(double, std::uint8_t*, bool&) const;
