@@ -19,7 +19,7 @@ struct Shaped {
 // at most 1, and the function adds kFunctionError of a result of at most 1: kSineError beyond
 // 2 pi times the phase's error.
 template <typename T>
-constexpr T kSineError = 4 * Precision<T>::kTwoPi * Precision<T>::kEpsilon + kFunctionError<T>;
+constexpr T kSineError = 4 * Precision<T>::kTwoPi* Precision<T>::kEpsilon + kFunctionError<T>;
 
 template <typename T>
 T SineOfTurns(T f) {
@@ -47,8 +47,7 @@ Shaped<T> ShapeOf(Waveform waveform, const Turns<T>& turns) {
     const T f = turns.fraction;
     switch (waveform) {
     case Waveform::Sine:
-        return {SineOfTurns(f), Precision<T>::kTwoPi * turns.error + kSineError<T>,
-                false};
+        return {SineOfTurns(f), Precision<T>::kTwoPi * turns.error + kSineError<T>, false};
     case Waveform::Triangle: {
         const T quarter = static_cast<T>(0.25);
         const T value = Magnitude(f) <= quarter ? 4 * f : (f > 0 ? 2 - 4 * f : -2 - 4 * f);
@@ -93,8 +92,8 @@ IdealSignal<Law>::AmplitudeOf(const IdealShape& shape) {
 
 template <typename Law>
 IdealSignal<Law>::IdealSignal(const Law& law, const IdealShape& shape)
-    : law_(law), shape_(shape), fast_(AmplitudeOf<double>(shape)),
-      quad_(AmplitudeOf<Quad>(shape)) {}
+    : law_(law), shape_(shape), fast_(AmplitudeOf<double>(shape)), quad_(AmplitudeOf<Quad>(shape)) {
+}
 
 template <typename Law>
 template <typename T>

@@ -122,7 +122,8 @@ template <typename Law>
 RenderedSignal RenderIdeal(const Law& law, const IdealShape& shape, const SampleCoder& coder) {
     const std::size_t size = static_cast<std::size_t>(shape.count) * coder.FrameBytes();
     std::vector<std::uint8_t> bytes = Buffer(size);
-    const std::uint64_t clipped = FillIdeal(IdealSignal<Law>(law, shape), coder, shape.count, bytes);
+    const std::uint64_t clipped =
+        FillIdeal(IdealSignal<Law>(law, shape), coder, shape.count, bytes);
     return Finish(std::move(bytes), size, clipped);
 }
 
@@ -148,8 +149,7 @@ RenderedSignal RenderNoise(const MeasurementSettings& settings, const SampleCode
 }
 
 // The window's own synthesis, its one-second block repeated for a tone that lasts its Duration.
-RenderedSignal RenderWindowSignal(const MeasurementSettings& settings,
-                                  const ToneRequest& request) {
+RenderedSignal RenderWindowSignal(const MeasurementSettings& settings, const ToneRequest& request) {
     SignalStream stream;
     SynthesizeTone(request, stream);
     const std::span<const std::uint8_t> block = stream.Bytes();
@@ -223,9 +223,8 @@ RenderedSignal Render(const MeasurementSettings& settings) {
 
 std::vector<std::uint8_t> WavHeader(const PcmLayout& layout, std::uint64_t dataBytes) {
     Validate(layout);
-    return WavFileHeader({layout.rate, layout.bits, layout.encoding == Encoding::Float,
-                          layout.channels},
-                         dataBytes);
+    return WavFileHeader(
+        {layout.rate, layout.bits, layout.encoding == Encoding::Float, layout.channels}, dataBytes);
 }
 
 } // namespace kelvaro::ideal

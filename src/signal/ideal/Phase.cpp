@@ -28,8 +28,7 @@ std::int64_t TonePhase::ReducedNumerator(std::int64_t k) const {
 // epsilon + kFunctionError of its size. Then T rate is exact, and each further operation
 // rounds once more.
 template <typename T>
-LogSweepPhase::Constants<T> LogSweepPhase::ConstantsOf(Hertz from, Hertz to,
-                                                       std::int64_t seconds,
+LogSweepPhase::Constants<T> LogSweepPhase::ConstantsOf(Hertz from, Hertz to, std::int64_t seconds,
                                                        std::uint32_t rate) {
     const T low = from < to ? from : to;
     const T high = from < to ? to : from;
@@ -48,8 +47,8 @@ LogSweepPhase::LogSweepPhase(Hertz from, Hertz to, std::int64_t seconds, std::ui
     extended_ = ConstantsOf<long double>(from, to, seconds, rate);
     quad_ = ConstantsOf<Quad>(from, to, seconds, rate);
     powers_.reserve(2 * kTableSize + kTopTableSize);
-    for (const auto& [size, step] :
-         {std::pair{kTableSize, 1.0L}, std::pair{kTableSize, 0x1p10L}, std::pair{kTopTableSize, 0x1p20L}}) {
+    for (const auto& [size, step] : {std::pair{kTableSize, 1.0L}, std::pair{kTableSize, 0x1p10L},
+                                     std::pair{kTopTableSize, 0x1p20L}}) {
         for (std::size_t i = 0; i < size; ++i) {
             powers_.push_back(expl(static_cast<long double>(i) * step * extended_.perSample));
         }

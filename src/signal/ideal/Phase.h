@@ -65,8 +65,7 @@ private:
         T relative;  // the relative error of ln(f2 / f1), in units of epsilon
     };
     template <typename T>
-    static Constants<T> ConstantsOf(Hertz from, Hertz to, std::int64_t seconds,
-                                    std::uint32_t rate);
+    static Constants<T> ConstantsOf(Hertz from, Hertz to, std::int64_t seconds, std::uint32_t rate);
     template <typename T>
     Turns<T> SteadyAt(std::int64_t n) const;
 

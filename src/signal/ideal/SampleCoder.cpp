@@ -8,7 +8,8 @@ namespace kelvaro::ideal {
 SampleCoder::SampleCoder(const PcmLayout& layout)
     : layout_(layout), float_(layout.encoding == Encoding::Float), sampleBytes_(layout.bits / 8),
       frameBytes_(sampleBytes_ * layout.channels),
-      fullScale_(float_ ? 1.0L : static_cast<long double>((std::int64_t{1} << (layout.bits - 1)) - 1)) {}
+      fullScale_(float_ ? 1.0L
+                        : static_cast<long double>((std::int64_t{1} << (layout.bits - 1)) - 1)) {}
 
 // Rounding and clipping are both monotonic, so the two ends of the interval give the same
 // sample exactly when every value between them does.
