@@ -5,6 +5,7 @@
 #include "IdealTesting.h"
 #include "signal/ideal/Measurement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
@@ -36,6 +37,18 @@ TEST(Noise, TheSeedGivesTheBytes) {
         EXPECT_NE(first, Render(Noise(colour, "1", 2)).bytes);
         EXPECT_EQ(first.size(), 3 * 48000u);
     }
+}
+
+TEST(Noise, FadesShapeItsEndsAndLeaveItsMiddle) {
+    MeasurementSettings settings = Noise(NoiseColour::Pink, "1", 3);
+    const std::vector<double> plain = ChannelOf(Render(settings).bytes, settings.layout, 0);
+    settings.fadeMilliseconds = 10;
+    const std::vector<double> faded = ChannelOf(Render(settings).bytes, settings.layout, 0);
+    ASSERT_EQ(faded.size(), plain.size());
+    EXPECT_EQ(faded.front(), 0);
+    EXPECT_EQ(faded.back(), 0);
+    EXPECT_LT(std::fabs(faded[48]), std::fabs(plain[48]) * 0.03 + 1);
+    EXPECT_TRUE(std::equal(faded.begin() + 480, faded.end() - 480, plain.begin() + 480));
 }
 
 TEST(Noise, ItsRmsIsItsLevelAndNothingClipsAtMinus20Db) {

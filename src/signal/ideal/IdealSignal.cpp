@@ -1,5 +1,7 @@
 #include "IdealSignal.h"
 
+#include "Fade.h"
+
 namespace kelvaro::ideal {
 
 namespace {
@@ -61,19 +63,6 @@ Shaped<T> ShapeOf(Waveform waveform, const Turns<T>& turns) {
     return {(f >= 0 || f == -half) ? static_cast<T>(1) : static_cast<T>(-1), 0, open};
 }
 
-// The raised cosine (1 - cos(pi j / M)) / 2 = sin^2(pi j / 2M): the angle is within
-// 3 epsilon of itself (the constant, the quotient and the product), of at most pi / 2; the sine
-// adds kFunctionError, the square doubles the relative error and rounds once. In all, within
-// (2 (3 pi / 2 + 8) + 1) epsilon < 27 epsilon of a result of at most 1.
-template <typename T>
-T RaisedCosine(std::int64_t j, std::int64_t fadeSamples) {
-    const T angle = Precision<T>::kTwoPi / 4 * static_cast<T>(j) / static_cast<T>(fadeSamples);
-    const T sine = Precision<T>::Sin(angle);
-    return sine * sine;
-}
-template <typename T>
-constexpr T kFadeError = 27 * Precision<T>::kEpsilon;
-
 } // namespace
 
 // A = FS 10^(L / 20): the level's conversion from the extended type and the quotient L / 20
@@ -114,16 +103,8 @@ Estimate<T> IdealSignal<Law>::At(std::int64_t k) const {
     constexpr T kEpsilon = Precision<T>::kEpsilon;
     const Shaped<T> shaped = ShapeOf<T>(shape_.waveform, law_.template At<T>(k));
     const Amplitude<T>& amplitude = Get<T>();
-    T fade = 1;
-    T fadeError = 0;
-    if (k < shape_.fadeSamples) {
-        fade = RaisedCosine<T>(k, shape_.fadeSamples);
-        fadeError = kFadeError<T>;
-    }
-    if (shape_.count - 1 - k < shape_.fadeSamples) {
-        fade *= RaisedCosine<T>(shape_.count - 1 - k, shape_.fadeSamples);
-        fadeError = 2 * fadeError + kFadeError<T> + kEpsilon;
-    }
+    const T fade = FadeOf<T>(k, shape_.count, shape_.fadeSamples);
+    const T fadeError = Fades(k, shape_.count, shape_.fadeSamples) ? kFadeError<T> : 0;
     const T value = amplitude.value * fade * shaped.value;
     const T bound = amplitude.value * (fade * shaped.error + Magnitude(shaped.value) * fadeError) +
                     Magnitude(value) * (amplitude.relative + 4) * kEpsilon;

@@ -1,5 +1,6 @@
 #include "Measurement.h"
 
+#include "Fade.h"
 #include "IdealSignal.h"
 #include "Noise.h"
 #include "SampleCoder.h"
@@ -127,6 +128,13 @@ RenderedSignal RenderIdeal(const Law& law, const IdealShape& shape, const Sample
     return Finish(std::move(bytes), size, clipped);
 }
 
+std::int64_t FadeSamples(double milliseconds, std::uint32_t rate) {
+    if (!(milliseconds >= 0) || milliseconds > 1e9) {
+        throw RangeError("A fade lasts 0 ms or more");
+    }
+    return std::llround(milliseconds * rate / 1000);
+}
+
 RenderedSignal RenderNoise(const MeasurementSettings& settings, const SampleCoder& coder,
                            std::int64_t count) {
     const std::size_t size = static_cast<std::size_t>(count) * coder.FrameBytes();
@@ -136,14 +144,16 @@ RenderedSignal RenderNoise(const MeasurementSettings& settings, const SampleCode
     if (!std::isfinite(rms)) {
         throw FloatOverflowError();
     }
+    const std::int64_t fade = FadeSamples(settings.fadeMilliseconds, settings.layout.rate);
     std::uint64_t clipped = 0;
-    std::uint8_t* frame = bytes.data();
+    std::int64_t k = 0;
     NoiseSource(*settings.noise, settings.layout.rate, settings.seed)
         .Generate(count, rms, [&](double value) {
             bool beyond = false;
-            coder.Write(value, frame, beyond);
+            coder.Write(value * FadeOf<double>(k, count, fade),
+                        bytes.data() + static_cast<std::size_t>(k) * coder.FrameBytes(), beyond);
             clipped += beyond;
-            frame += coder.FrameBytes();
+            ++k;
         });
     return Finish(std::move(bytes), size, clipped);
 }
@@ -172,13 +182,6 @@ RenderedSignal RenderWindowSignal(const MeasurementSettings& settings, const Ton
         clipped *= repeats;
     }
     return {std::move(bytes), clipped};
-}
-
-std::int64_t FadeSamples(double milliseconds, std::uint32_t rate) {
-    if (!(milliseconds >= 0) || milliseconds > 1e9) {
-        throw RangeError("A fade lasts 0 ms or more");
-    }
-    return std::llround(milliseconds * rate / 1000);
 }
 
 } // namespace
