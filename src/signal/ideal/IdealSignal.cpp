@@ -111,6 +111,25 @@ Estimate<T> IdealSignal<Law>::At(std::int64_t k) const {
     return {value, bound, shaped.open};
 }
 
+template <typename Law>
+std::uint64_t IdealSignal<Law>::Write(std::int64_t first, std::int64_t end,
+                                      const SampleCoder& coder, std::uint8_t* frames) const {
+    std::uint64_t clipped = 0;
+    for (std::int64_t k = first; k < end; ++k) {
+        std::uint8_t* const frame = frames + static_cast<std::size_t>(k - first) * coder.FrameBytes();
+        bool beyond = false;
+        const Estimate<double> fast = At<double>(k);
+        if (fast.open || !coder.TryWrite(fast.value, fast.bound, frame, beyond)) {
+            const Estimate<Quad> slow = At<Quad>(k);
+            if (slow.open || !coder.TryWrite(slow.value, slow.bound, frame, beyond)) {
+                coder.Write(slow.value, frame, beyond);
+            }
+        }
+        clipped += beyond;
+    }
+    return clipped;
+}
+
 template class IdealSignal<TonePhase>;
 template class IdealSignal<LogSweepPhase>;
 template Estimate<double> IdealSignal<TonePhase>::At<double>(std::int64_t) const;

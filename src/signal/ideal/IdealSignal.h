@@ -8,6 +8,7 @@
 
 #include "Phase.h"
 #include "Precision.h"
+#include "SampleCoder.h"
 #include "signal/numeric/Waveform.h"
 
 #include <cstdint>
@@ -38,6 +39,14 @@ public:
 
     template <typename T>
     Estimate<T> At(std::int64_t k) const;
+
+    // Writes the frames of samples first ... end - 1 from `frames` on, and returns how many of
+    // them lay beyond full scale. Each sample comes from the fast estimate where its bound
+    // decides the sample, else from binary128, and where even that leaves it open (within a
+    // few parts in 2^100 of full scale of a rounding boundary: a tie for any purpose) from
+    // binary128's own value.
+    std::uint64_t Write(std::int64_t first, std::int64_t end, const SampleCoder& coder,
+                        std::uint8_t* frames) const;
 
 private:
     template <typename T>

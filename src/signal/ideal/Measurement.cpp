@@ -78,9 +78,6 @@ std::vector<std::uint8_t> Buffer(std::size_t bytes) {
     }
 }
 
-// Each sample from the fast estimate where it decides the sample, else from binary128, and
-// where even that leaves it open (within about 2^-90 of full scale of a rounding boundary, a
-// tie for any purpose) from binary128's own value.
 template <typename Law>
 std::uint64_t FillIdeal(const IdealSignal<Law>& signal, const SampleCoder& coder,
                         std::int64_t count, std::vector<std::uint8_t>& bytes) {
@@ -94,20 +91,7 @@ std::uint64_t FillIdeal(const IdealSignal<Law>& signal, const SampleCoder& coder
             const std::int64_t first = static_cast<std::int64_t>(2 * firstItem / frameBytes);
             const std::int64_t end = std::min<std::int64_t>(
                 count, static_cast<std::int64_t>((2 * (firstItem + items.size())) / frameBytes));
-            std::uint64_t chunkClipped = 0;
-            for (std::int64_t k = first; k < end; ++k) {
-                std::uint8_t* const frame = out + static_cast<std::size_t>(k - first) * frameBytes;
-                bool beyond = false;
-                const Estimate<double> fast = signal.template At<double>(k);
-                if (fast.open || !coder.TryWrite(fast.value, fast.bound, frame, beyond)) {
-                    const Estimate<Quad> slow = signal.template At<Quad>(k);
-                    if (slow.open || !coder.TryWrite(slow.value, slow.bound, frame, beyond)) {
-                        coder.Write(slow.value, frame, beyond);
-                    }
-                }
-                chunkClipped += beyond;
-            }
-            clipped += chunkClipped;
+            clipped += signal.Write(first, end, coder, out);
             written = items.size();
         },
         done);

@@ -55,53 +55,6 @@ LogSweepPhase::LogSweepPhase(Hertz from, Hertz to, std::int64_t seconds, std::ui
     }
 }
 
-namespace {
-
-// The phase's fraction of a turn, in [-1/2, 1/2). Taking away the nearest whole number is
-// exact: the difference is a multiple of the phase's last place, and no larger than the phase.
-template <typename T>
-T FractionOf(T phase) {
-    T fraction = phase - Precision<T>::Round(phase);
-    return fraction == static_cast<T>(0.5) ? -fraction : fraction;
-}
-
-} // namespace
-
-template <typename T>
-Turns<T> LogSweepPhase::SteadyAt(std::int64_t n) const {
-    const std::int64_t remainder = (from_ * n) % rate_;
-    const std::int64_t reduced = 2 * remainder >= rate_ ? remainder - rate_ : remainder;
-    const T fraction = static_cast<T>(reduced) / static_cast<T>(rate_);
-    return {fraction, Magnitude(fraction) * Precision<T>::kEpsilon};
-}
-
-// With l the relative error of the logarithm, each exponent i c of the tables is within
-// (l + 2) epsilon of itself, which e^x turns into |i c| (l + 2) epsilon, plus expl's
-// kFunctionError and the rounding of the product i c: so each power is within
-// (|i c| (l + 2) + 9) epsilon, their exponents adding up to |u| = |n c|, and the two products
-// add 2 epsilon: e^u is within (|u| (l + 2) + 29) epsilon of itself. Taking 1 away adds
-// epsilon of |e^u - 1|; the scale f1 T / ln(f2/f1) is within (l + 1) epsilon and the product
-// rounds once. So the phase p is within |scale| e^u (|u| (l + 2) + 29) epsilon +
-// |p| (l + 4) epsilon. Its fraction of a turn then rounds to a double, within 2^-54.
-template <>
-Turns<double> LogSweepPhase::At<double>(std::int64_t n) const {
-    if (steady_) {
-        return SteadyAt<double>(n);
-    }
-    constexpr long double kEpsilon = Precision<long double>::kEpsilon;
-    const auto index = static_cast<std::size_t>(n);
-    const long double power = powers_[index & (kTableSize - 1)] *
-                              powers_[kTableSize + ((index >> kTableBits) & (kTableSize - 1))] *
-                              powers_[2 * kTableSize + (index >> (2 * kTableBits))];
-    const long double phase = extended_.scale * (power - 1);
-    const long double u = Magnitude(static_cast<long double>(n) * extended_.perSample);
-    const long double l = extended_.relative;
-    const long double error =
-        (Magnitude(extended_.scale) * power * (u * (l + 2) + 29) + Magnitude(phase) * (l + 4)) *
-        kEpsilon;
-    return {static_cast<double>(FractionOf(phase)), static_cast<double>(error) + 0x1p-54};
-}
-
 // With l the relative error of the logarithm: u = n ln(f2/f1) / (T rate) is within
 // (l + 2) epsilon of itself; expm1 passes a relative error of its argument on multiplied by
 // u e^u / (e^u - 1) <= 1 + |u| and adds kFunctionError; the scale is within (l + 1) epsilon,

@@ -1,6 +1,5 @@
 #include "SampleCoder.h"
 
-#include <bit>
 #include <cstring>
 
 namespace kelvaro::ideal {
@@ -10,21 +9,6 @@ SampleCoder::SampleCoder(const PcmLayout& layout)
       frameBytes_(sampleBytes_ * layout.channels),
       fullScale_(float_ ? 1.0L
                         : static_cast<long double>((std::int64_t{1} << (layout.bits - 1)) - 1)) {}
-
-// Rounding and clipping are both monotonic, so the two ends of the interval give the same
-// sample exactly when every value between them does.
-template <typename T>
-std::uint32_t SampleCoder::Encode(T value) const {
-    const T limit = static_cast<T>(fullScale_);
-    const T clipped = value > limit ? limit : (value < -limit ? -limit : value);
-    if (float_) {
-        return std::bit_cast<std::uint32_t>(static_cast<float>(clipped));
-    }
-    // Through a double, exact for these integers, whose conversion needs no change of the x87
-    // rounding mode.
-    const auto integer = static_cast<double>(Precision<T>::Round(clipped));
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(integer));
-}
 
 void SampleCoder::WriteFrame(std::uint32_t sample, std::uint8_t* frame) const {
     std::uint8_t bytes[4];
@@ -43,26 +27,5 @@ void SampleCoder::WriteFrame(std::uint32_t sample, std::uint8_t* frame) const {
     }
 }
 
-template <typename T>
-bool SampleCoder::TryWrite(T value, T bound, std::uint8_t* frame, bool& clipped) const {
-    const std::uint32_t low = Encode(value - bound);
-    if (low != Encode(value + bound)) {
-        return false;
-    }
-    WriteFrame(low, frame);
-    clipped = Magnitude(value) - bound > static_cast<T>(fullScale_);
-    return true;
-}
-
-template <typename T>
-void SampleCoder::Write(T value, std::uint8_t* frame, bool& clipped) const {
-    WriteFrame(Encode(value), frame);
-    clipped = Magnitude(value) > static_cast<T>(fullScale_);
-}
-
-template bool SampleCoder::TryWrite(double, double, std::uint8_t*, bool&) const;
-template bool SampleCoder::TryWrite(Quad, Quad, std::uint8_t*, bool&) const;
-template void SampleCoder::Write(Quad, std::uint8_t*, bool&) const;
-template void SampleCoder::Write(double, std::uint8_t*, bool&) const;
 
 } // namespace kelvaro::ideal
