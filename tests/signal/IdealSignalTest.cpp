@@ -27,6 +27,7 @@ struct ExactCase {
     const char* level;
     double fadeMilliseconds;
     PcmLayout layout;
+    std::int64_t toneSeconds = 1; // a tone played for this long: its block this many times
 };
 
 void PrintTo(const ExactCase& c, std::ostream* out) {
@@ -39,23 +40,24 @@ MeasurementSettings SettingsOf(const ExactCase& c) {
     settings.texts.Frequency = std::to_string(c.from);
     settings.texts.InitFrequency = std::to_string(c.from);
     settings.texts.FinalFrequency = std::to_string(c.to);
-    settings.texts.Duration = std::to_string(c.seconds);
+    settings.texts.Duration = std::to_string(c.seconds == 0 ? c.toneSeconds : c.seconds);
     settings.texts.Level = c.level;
     settings.texts.WaveIndex = IndexOf(c.wave);
     settings.sweep = c.law == reference::IdealCase::Law::Log ? SweepShape::Log : SweepShape::Linear;
     settings.fadeMilliseconds = c.fadeMilliseconds;
-    settings.block = true;
+    settings.block = c.toneSeconds == 1;
     settings.layout = c.layout;
     return settings;
 }
 
 reference::IdealCase ReferenceOf(const ExactCase& c) {
-    const std::int64_t count = (c.seconds == 0 ? 1 : c.seconds) * c.layout.rate;
+    const std::int64_t block = (c.seconds == 0 ? 1 : c.seconds) * c.layout.rate;
+    const std::int64_t count = (c.seconds == 0 ? c.toneSeconds : c.seconds) * c.layout.rate;
     const bool isFloat = c.layout.encoding == Encoding::Float;
     return {c.law,
             static_cast<int>(IndexOf(c.wave)),
             count,
-            count,
+            block,
             c.from,
             c.seconds == 0 ? 0 : c.to - c.from,
             c.seconds,
@@ -130,12 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
                               0, Layout(96000, 16)},
                     ExactCase{"ToneFaded44k16Bit", Law::Tone, Waveform::Sine, 0, 440, 440, "-10",
                               20, Layout(44100, 16)},
+                    ExactCase{"ToneOfThreeSecondsFaded8k24Bit", Law::Tone, Waveform::Sine, 0, 1001,
+                              1001, "-0.25", 1400, Layout(8000, 24), 3},
                     ExactCase{"LinearFloat8kFaded", Law::Tone, Waveform::Sine, 2, 100, 10000, "-3",
                               100, Layout(8000, 32, Encoding::Float)},
                     ExactCase{"LinearDown384k24Bit", Law::Tone, Waveform::Triangle, 1, 20000, 20,
                               "-1", 0, Layout(384000, 24)},
                     ExactCase{"LinearAboveFullScale48k16Bit", Law::Tone, Waveform::Sine, 1, 100,
-                              1000, "6", 0, Layout(48000, 16)}));
+                              1000, "6", 0, Layout(48000, 16)}),
+    [](const testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelvaro::ideal
