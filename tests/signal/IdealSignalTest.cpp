@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "-1", 0, Layout(384000, 24)},
                     ExactCase{"LinearAboveFullScale48k16Bit", Law::Tone, Waveform::Sine, 1, 100,
                               1000, "6", 0, Layout(48000, 16)}),
-    [](const testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ExactCase>& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvaro::ideal
