@@ -1,0 +1,30 @@
+#include "SampleCoder.h"
+
+#include <cstring>
+
+namespace kelvaro::ideal {
+
+SampleCoder::SampleCoder(const PcmLayout& layout)
+    : layout_(layout), float_(layout.encoding == Encoding::Float), sampleBytes_(layout.bits / 8),
+      frameBytes_(sampleBytes_ * layout.channels),
+      fullScale_(float_ ? 1.0L
+                        : static_cast<long double>((std::int64_t{1} << (layout.bits - 1)) - 1)) {}
+
+void SampleCoder::WriteFrame(std::uint32_t sample, std::uint8_t* frame) const {
+    std::uint8_t bytes[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(sample >> (8 * i));
+    }
+    for (std::size_t channel = 0; channel < layout_.channels; ++channel) {
+        const bool carries = layout_.carrier == Carrier::Both ||
+                             (layout_.carrier == Carrier::Left) == (channel == 0);
+        std::uint8_t* const at = frame + channel * sampleBytes_;
+        if (carries) {
+            std::memcpy(at, bytes, sampleBytes_);
+        } else {
+            std::memset(at, 0, sampleBytes_);
+        }
+    }
+}
+
+} // namespace kelvaro::ideal
