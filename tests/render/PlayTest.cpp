@@ -23,15 +23,8 @@ using namespace std::chrono_literals;
 
 using render_testing::Outcome;
 using render_testing::ReadFile;
+using render_testing::Repeated;
 using render_testing::Synthesized;
-
-std::string Repeated(const std::string& block, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) {
-        all += block;
-    }
-    return all;
-}
 
 class Play : public testing::Test {
 protected:
@@ -64,18 +57,25 @@ TEST_F(Play, PlaysWhatItRendersWithTheLoopCountOfTheWindow) {
     const struct {
         std::vector<std::string> arguments;
         std::string played;
+        std::string warnings;
     } cases[] = {
-        {{"--play", "--duration", "2"}, Repeated(tone, 2)},
-        {{"--play", "--duration", "x"}, ""}, // the lenient reading: 0 passes
+        {{"--play", "--duration", "2"}, Repeated(tone, 2), ""},
+        // The lenient reading, said: 0 passes.
+        {{"--play", "--duration", "x"},
+         "",
+         "kelvaro-render: --duration 'x' is read as 0 seconds\n"},
         {{"--play", "--mode", "sweep", "--duration", "1", "--freq", "x"},
-         Synthesized({.ConstantMode = false, .Duration = "1"})},
-        {{"--play", "--mode", "sweep", "--duration", "0", "--device", "7"}, ""}, // opens nothing
+         Synthesized({.ConstantMode = false, .Duration = "1"}),
+         ""},
+        {{"--play", "--mode", "sweep", "--duration", "0", "--device", "7"},
+         "",
+         ""}, // opens nothing
     };
     for (const auto& c : cases) {
         fs::remove(Record());
         const Outcome run = Run(c.arguments, NullDevice());
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(run.err.empty()) << run.err;
+        EXPECT_EQ(run.err, c.warnings);
         EXPECT_TRUE(ReadFile(Record()) == c.played) << c.arguments[2] << " " << c.arguments[3];
     }
 }
@@ -99,7 +99,9 @@ TEST_F(Play, ListsTheDevicesAndNamesOneThatIsNotThere) {
     EXPECT_EQ(list.out, "0: Null Output\n");
     const Outcome missing = Run({"--play", "--device", "1"}, NullDevice());
     EXPECT_EQ(missing.status, 3);
-    EXPECT_EQ(missing.err, "Cannot open the sound device \"device 1\": there is no such device\n");
+    EXPECT_EQ(
+        missing.err,
+        "kelvaro-render: Cannot open the sound device \"device 1\": there is no such device\n");
     EXPECT_FALSE(fs::exists(Record()));
 }
 
@@ -107,8 +109,10 @@ TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
     for (const char* command : {"--play", "--list-devices"}) {
         const Outcome none = Run({command}, Server());
         EXPECT_EQ(none.status, 3) << command;
-        EXPECT_EQ(none.err, "Cannot open the sound device \"default device\": the sound server "
-                            "cannot be reached\n")
+        EXPECT_EQ(
+            none.err,
+            "kelvaro-render: Cannot open the sound device \"default device\": the sound server "
+            "cannot be reached\n")
             << command;
         EXPECT_EQ(none.out, "") << command;
     }
@@ -127,7 +131,8 @@ TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
         });
         EXPECT_EQ(gone.status, 3) << arguments[1];
         EXPECT_EQ(gone.err,
-                  "Cannot open the sound device \"Null Output\": the sound server stopped\n")
+                  "kelvaro-render: Cannot open the sound device \"Null Output\": the sound server "
+                  "stopped\n")
             << arguments[1];
     }
 }
