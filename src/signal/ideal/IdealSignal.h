@@ -1,0 +1,58 @@
+#pragma once
+
+// The ideal value of each sample of a deterministic signal: its waveform at the phase, times
+// the amplitude and the fade, in either precision, with a bound on its error. What the caller
+// may rely on: the exact value lies within `bound` of `value`, unless `open` is set, where the
+// waveform itself is left undecided (a square within the phase's error of an edge).
+
+#include "Phase.h"
+#include "Precision.h"
+#include "signal/numeric/Waveform.h"
+
+#include <cstdint>
+
+namespace kelvaro::ideal {
+
+template <typename T>
+struct Estimate {
+    T value;
+    T bound;
+    bool open;
+};
+
+// A x the waveform's value at a phase, A = fullScale x 10^(level / 20) for the level's value
+// in dB, faded in over the first `fadeSamples` samples of `count` and out over the last.
+struct IdealShape {
+    Waveform waveform;
+    long double level;
+    long double fullScale;
+    std::int64_t fadeSamples;
+    std::int64_t count;
+};
+
+template <typename Law>
+class IdealSignal {
+public:
+    IdealSignal(const Law& law, const IdealShape& shape);
+
+    template <typename T>
+    Estimate<T> At(std::int64_t k) const;
+
+private:
+    template <typename T>
+    struct Amplitude {
+        T value;
+        T relative; // its relative error, in units of epsilon
+    };
+    template <typename T>
+    static Amplitude<T> AmplitudeOf(const IdealShape& shape);
+    template <typename T>
+    const Amplitude<T>& Get() const;
+
+    Law law_;
+    IdealShape shape_;
+    Amplitude<long double> extended_;
+    Amplitude<Quad> quad_;
+};
+
+} // namespace kelvaro::ideal

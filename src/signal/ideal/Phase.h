@@ -1,0 +1,75 @@
+#pragma once
+
+// The phases of the ideal signals, in turns, each reduced to [-1/2, 1/2) with a bound on its
+// error, in either precision.
+
+#include "Precision.h"
+#include "signal/numeric/Units.h"
+
+#include <cstdint>
+
+namespace kelvaro::ideal {
+
+template <typename T>
+struct Turns {
+    T fraction; // the phase less its nearest whole turn, in [-1/2, 1/2]
+    T error;    // |fraction - the exact one| is at most this
+};
+
+// The window's tones and linear sweeps at any rate: sample k of the signal (from 0) is sample
+// number m = k mod B + 1 of a block of B samples, at the phase (f0 + D m / 2B) m / rate turns,
+// which the window computes with 1/44100 for 1/rate. Its numerator 2 B f0 m + D m^2 and its
+// denominator 2 B rate are integers (below 2^96 and 2^52 for counts below 2^31), so the phase is
+// reduced exactly and only the last division rounds.
+class TonePhase {
+public:
+    TonePhase(std::int64_t blockSamples, Hertz startFrequency, Hertz span, std::uint32_t rate);
+
+    template <typename T>
+    Turns<T> At(std::int64_t k) const {
+        const std::int64_t remainder = ReducedNumerator(k);
+        const T fraction = static_cast<T>(remainder) / static_cast<T>(denominator_);
+        return {fraction, Magnitude(fraction) * Precision<T>::kEpsilon};
+    }
+
+private:
+    // The phase's numerator less whole turns, in [-denominator / 2, denominator / 2).
+    std::int64_t ReducedNumerator(std::int64_t k) const;
+
+    std::int64_t block_;
+    std::int64_t startFrequency_;
+    std::int64_t span_;
+    std::int64_t denominator_;
+};
+
+// The exponential sweep from f1 to f2 over T seconds: sample n (from 0) at the phase
+// f1 L (e^(t/L) - 1) turns, t = n / rate, L = T / ln(f2 / f1); for f1 = f2, f1 t.
+class LogSweepPhase {
+public:
+    // Both frequencies positive, T positive.
+    LogSweepPhase(Hertz from, Hertz to, std::int64_t seconds, std::uint32_t rate);
+
+    template <typename T>
+    Turns<T> At(std::int64_t n) const;
+
+private:
+    template <typename T>
+    struct Constants {
+        T perSample; // ln(f2 / f1) / (T rate): t / L of sample 1
+        T scale;     // f1 L = f1 T / ln(f2 / f1)
+        T relative;  // the relative error of ln(f2 / f1), in units of epsilon
+    };
+    template <typename T>
+    static Constants<T> ConstantsOf(Hertz from, Hertz to, std::int64_t seconds,
+                                    std::uint32_t rate);
+    template <typename T>
+    const Constants<T>& Get() const;
+
+    bool steady_;
+    std::int64_t from_;
+    std::int64_t rate_;
+    Constants<long double> extended_;
+    Constants<Quad> quad_;
+};
+
+} // namespace kelvaro::ideal

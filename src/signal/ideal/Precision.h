@@ -1,0 +1,72 @@
+#pragma once
+
+// The two precisions of the ideal signals: the x87 extended type for the fast path, and the
+// 113-bit binary128 type (GCC's libquadmath) for the samples the fast path leaves open. Code
+// written once as a template on Precision<T> runs in either; every error bound is written in
+// units of Precision<T>::kEpsilon, so that the same argument holds for both.
+//
+// kFunctionError: the library functions used here (sin, expm1, log1p, pow) return results
+// within a few units in the last place; glibc's published maxima for the extended type and
+// libquadmath's for binary128 are at most 4 such units for these functions on x86-64. Every
+// bound below takes 8, twice that.
+
+#include <cmath>
+#include <cstdint>
+
+// libquadmath's functions, declared here: its header is GCC's alone, the library serves clang
+// as well.
+extern "C" {
+__float128 sinq(__float128);
+__float128 expm1q(__float128);
+__float128 log1pq(__float128);
+__float128 powq(__float128, __float128);
+__float128 rintq(__float128);
+}
+
+namespace kelvaro::ideal {
+
+using Quad = __float128;
+
+template <typename T>
+struct Precision;
+
+template <>
+struct Precision<long double> {
+    static constexpr long double kEpsilon = 0x1p-64L; // half a unit in the last place of 1
+    static constexpr long double kTwoPi = 0x6.487ed5110b4611a8p+0L;
+    static long double Sin(long double x) { return sinl(x); }
+    static long double Expm1(long double x) { return expm1l(x); }
+    static long double Log1p(long double x) { return log1pl(x); }
+    static long double Pow10(long double x) { return powl(10.0L, x); }
+    static long double Round(long double x) { return nearbyintl(x); }
+};
+
+template <>
+struct Precision<Quad> {
+    static constexpr Quad kEpsilon = static_cast<Quad>(0x1p-113);
+    // 2 pi to 159 bits as a sum of three doubles, rounded once to the 113 bits of the type.
+    static constexpr Quad kTwoPi = static_cast<Quad>(0x1.921fb54442d18p+2) +
+                                   static_cast<Quad>(0x1.1a62633145c07p-52) +
+                                   static_cast<Quad>(-0x1.f1976b7ed8fbcp-108);
+    static Quad Sin(Quad x) { return sinq(x); }
+    static Quad Expm1(Quad x) { return expm1q(x); }
+    static Quad Log1p(Quad x) { return log1pq(x); }
+    static Quad Pow10(Quad x) { return powq(10, x); }
+    static Quad Round(Quad x) { return rintq(x); }
+};
+
+// Noise is computed and rounded in double precision.
+template <>
+struct Precision<double> {
+    static double Round(double x) { return std::nearbyint(x); }
+};
+
+template <typename T>
+inline constexpr T kFunctionError = 8 * Precision<T>::kEpsilon;
+
+template <typename T>
+T Magnitude(T x) {
+    return x < 0 ? -x : x;
+}
+
+} // namespace kelvaro::ideal
