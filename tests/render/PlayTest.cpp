@@ -3,6 +3,7 @@
 
 #include "RenderProcess.h"
 #include "signal/Synthesis.h"
+#include "signal/ideal/Measurement.h"
 #include "support/SoundServer.h"
 #include "support/TemporaryFolder.h"
 
@@ -77,6 +78,42 @@ TEST_F(Play, PlaysWhatItRendersWithTheLoopCountOfTheWindow) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, c.warnings);
         EXPECT_TRUE(ReadFile(Record()) == c.played) << c.arguments[2] << " " << c.arguments[3];
+    }
+}
+
+// Other rates, layouts and shapes play what they render, in its own format: a tone lasting its
+// Duration and a sweep once, a tone's block Duration times.
+TEST_F(Play, PlaysOtherLayoutsAsRendered) {
+    ideal::MeasurementSettings right;
+    right.texts = {.Duration = "1", .Level = "-10"};
+    right.layout = {.rate = 48000, .channels = 2, .carrier = ideal::Carrier::Right};
+    ideal::MeasurementSettings block = right;
+    block.layout = {.rate = 48000};
+    block.block = true;
+    ideal::MeasurementSettings sweep;
+    sweep.texts = {.ConstantMode = false, .Duration = "1"};
+    sweep.sweep = ideal::SweepShape::Log;
+    sweep.fadeMilliseconds = 20;
+    const auto bytes = [](const ideal::MeasurementSettings& settings) {
+        const std::vector<std::uint8_t> signal = ideal::Render(settings).bytes;
+        return std::string(signal.begin(), signal.end());
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        std::string played;
+    } cases[] = {
+        {{"--play", "--rate", "48000", "--channel", "right", "--duration", "1", "--level=-10"},
+         bytes(right)},
+        {{"--play", "--rate", "48000", "--block", "--duration", "2", "--level=-10"},
+         Repeated(bytes(block), 2)},
+        {{"--play", "--mode", "sweep", "--sweep", "log", "--duration", "1", "--fade", "20"},
+         bytes(sweep)},
+    };
+    for (const auto& c : cases) {
+        fs::remove(Record());
+        const Outcome run = Run(c.arguments, NullDevice());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(ReadFile(Record()) == c.played) << c.arguments[1] << " " << c.arguments[2];
     }
 }
 

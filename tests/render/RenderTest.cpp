@@ -2,8 +2,8 @@
 
 #include "Options.h"
 #include "RenderProcess.h"
-#include "Wav.h"
 #include "signal/Synthesis.h"
+#include "signal/ideal/Measurement.h"
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
@@ -30,11 +30,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using render::kWavHeaderSize;
 using render_testing::Outcome;
 using render_testing::ReadFile;
 using render_testing::Repeated;
 using render_testing::Synthesized;
+
+// The header of a WAV file of `dataBytes`, 16-bit mono at 44100 Hz.
+std::string WavHeaderOf(std::size_t dataBytes) {
+    const auto header = ideal::WavHeader({}, dataBytes);
+    return {header.begin(), header.end()};
+}
 
 class Render : public testing::Test {
 protected:
@@ -198,14 +203,8 @@ TEST_F(Render, WritesIntoDevicesFifosAndStandardOutput) {
     reader.join();
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string sweep = Synthesized({.ConstantMode = false});
-    ASSERT_EQ(received.size(), kWavHeaderSize + sweep.size());
-    EXPECT_EQ(received.substr(kWavHeaderSize), sweep);
-}
-
-// The header of a WAV file of `dataBytes`, as the renderer writes it.
-std::string WavHeaderOf(std::size_t dataBytes) {
-    const auto header = render::WavHeader(dataBytes);
-    return {header.begin(), header.end()};
+    ASSERT_EQ(received.size(), WavHeaderOf(0).size() + sweep.size());
+    EXPECT_EQ(received.substr(WavHeaderOf(0).size()), sweep);
 }
 
 TEST_F(Render, ANameEndingInWavGetsAWavFileUnlessRaw) {
@@ -364,7 +363,25 @@ TEST_F(Render, UsageErrorsNameTheProblem) {
         std::string problem;
     } cases[] = {
         {{"--wave", "saw", "-o", "-"}, "--wave must be sine, square or triangle, not 'saw'"},
-        {{"--mode=chirp", "-o", "-"}, "--mode must be tone or sweep, not 'chirp'"},
+        {{"--mode=chirp", "-o", "-"}, "--mode must be tone, sweep or noise, not 'chirp'"},
+        {{"--rate", "7999", "-o", "-"}, "--rate must be 8000 to 384000 Hz, not '7999'"},
+        {{"--rate=384001", "-o", "-"}, "--rate must be 8000 to 384000 Hz, not '384001'"},
+        {{"--rate", "48k", "-o", "-"}, "--rate must be 8000 to 384000 Hz, not '48k'"},
+        {{"--bits", "8", "-o", "-"}, "--bits must be 16, 24 or 32, not '8'"},
+        {{"--encoding", "float", "--bits", "24", "-o", "-"},
+         "--encoding float needs --bits 32, not --bits 24"},
+        {{"--channel", "left", "--channels", "1", "-o", "-"},
+         "--channel left needs --channels 2, not --channels 1"},
+        {{"--mode", "tone", "--sweep", "log", "-o", "-"},
+         "--sweep needs --mode sweep, not --mode tone"},
+        {{"--noise", "pink", "--mode", "sweep", "-o", "-"},
+         "--noise needs --mode noise, not --mode sweep"},
+        {{"--seed", "-1", "-o", "-"},
+         "--seed must be a whole number from 0 to 18446744073709551615, not '-1'"},
+        {{"--fade", "-5", "-o", "-"},
+         "--fade must be a number of milliseconds, 0 or more, not '-5'"},
+        {{"--fade", "10ms", "-o", "-"},
+         "--fade must be a number of milliseconds, 0 or more, not '10ms'"},
         {{"--bogus", "1", "-o", "-"}, "unknown option --bogus"},
         {{"-x", "-o", "-"}, "unknown option -x"},
         {{"--wa", "-o", "-"}, "option --wa is ambiguous"},
@@ -685,8 +702,10 @@ TEST_F(Render, BashCompletesTheOptionsOfTheHelp) {
 
     EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--wa"}), "--wav\n--wave\n");
     EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--wave", "s"}), "sine\nsquare\n");
-    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "=", ""}), "sweep\ntone\n");
-    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "="}), "sweep\ntone\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "=", ""}), "noise\nsweep\ntone\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "="}), "noise\nsweep\ntone\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--channel", "l"}), "left\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--bits", ""}), "16\n24\n32\n");
     EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--level", ""}), "\n");
     { std::ofstream(folder_ / "take.pcm") << ""; }
     { std::ofstream(folder_ / "sp ace.wav") << ""; }

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <getopt.h>
+#include <optional>
 #include <vector>
 
 namespace kelvaro::render {
@@ -14,13 +17,22 @@ namespace kelvaro::render {
 namespace {
 
 constexpr std::array kOptions = {
-    OptionSyntax{"--mode", "tone|sweep"},
+    OptionSyntax{"--mode", "tone|sweep|noise"},
     OptionSyntax{"--freq", "TEXT"},
     OptionSyntax{"--init", "TEXT"},
     OptionSyntax{"--final", "TEXT"},
     OptionSyntax{"--duration", "TEXT"},
     OptionSyntax{"--level", "TEXT"},
     OptionSyntax{"--wave", "sine|square|triangle"},
+    OptionSyntax{"--sweep", "linear|log"},
+    OptionSyntax{"--noise", "white|pink|brown"},
+    OptionSyntax{"--seed", "N"},
+    OptionSyntax{"--fade", "MS"},
+    OptionSyntax{"--rate", "HZ"},
+    OptionSyntax{"--bits", "16|24|32"},
+    OptionSyntax{"--encoding", "signed|float"},
+    OptionSyntax{"--channels", "1|2"},
+    OptionSyntax{"--channel", "left|right|both"},
     OptionSyntax{"--block", ""},
     OptionSyntax{"--full-duration", ""},
     OptionSyntax{"--wav", ""},
@@ -58,7 +70,7 @@ const OptionSyntax* OptionOfCode(int code) {
 std::vector<std::string_view> ChoicesOf(const OptionSyntax& option) {
     std::vector<std::string_view> words;
     const std::string_view value = option.value;
-    if (value.empty() || std::isupper(static_cast<unsigned char>(value[0]))) {
+    if (value.find('|') == std::string_view::npos || value == "FILE|-") {
         return words;
     }
     for (std::size_t begin = 0; begin <= value.size();) {
@@ -90,11 +102,85 @@ std::size_t ChoiceIndex(const OptionSyntax& option, const std::string& value) {
     return static_cast<std::size_t>(found - words.begin());
 }
 
-void SetOption(Options& options, const OptionSyntax& option, const std::string& value) {
-    ToneSettings& settings = options.settings;
+// What the options say beyond each one's own value, checked once all are read.
+struct Given {
+    std::optional<std::size_t> mode;        // index of --mode's word
+    std::optional<std::size_t> impliedMode; // by --sweep or --noise
+    std::string impliedBy;
+    bool bits = false;
+    bool channels = false;
+    bool output = false;
+};
+
+constexpr std::size_t kTone = 0;
+constexpr std::size_t kSweep = 1;
+constexpr std::size_t kNoise = 2;
+
+// The text as a whole number of 0 ... 2^64 - 1.
+std::optional<std::uint64_t> WholeNumber(const std::string& text) {
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+void SetOption(Options& options, Given& given, const OptionSyntax& option,
+               const std::string& value) {
+    ideal::MeasurementSettings& signal = options.signal;
+    ToneSettings& settings = signal.texts;
+    ideal::PcmLayout& layout = signal.layout;
     const std::string_view name = option.name;
     if (name == "--mode") {
-        settings.ConstantMode = ChoiceIndex(option, value) == 0;
+        given.mode = ChoiceIndex(option, value);
+    } else if (name == "--sweep") {
+        signal.sweep =
+            ChoiceIndex(option, value) == 0 ? ideal::SweepShape::Linear : ideal::SweepShape::Log;
+        given.impliedMode = kSweep;
+        given.impliedBy = name;
+    } else if (name == "--noise") {
+        signal.noise = static_cast<ideal::NoiseColour>(ChoiceIndex(option, value));
+        given.impliedMode = kNoise;
+        given.impliedBy = name;
+    } else if (name == "--seed") {
+        const std::optional<std::uint64_t> seed = WholeNumber(value);
+        if (!seed) {
+            throw UsageError("--seed must be a whole number from 0 to 18446744073709551615, "
+                             "not '" +
+                             value + "'");
+        }
+        signal.seed = *seed;
+    } else if (name == "--fade") {
+        double milliseconds = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), milliseconds);
+        if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+            !(milliseconds >= 0) || !std::isfinite(milliseconds)) {
+            throw UsageError("--fade must be a number of milliseconds, 0 or more, not '" + value +
+                             "'");
+        }
+        signal.fadeMilliseconds = milliseconds;
+    } else if (name == "--rate") {
+        const std::optional<std::uint64_t> rate = WholeNumber(value);
+        if (!rate || *rate < ideal::kLowestRate || *rate > ideal::kHighestRate) {
+            throw UsageError("--rate must be 8000 to 384000 Hz, not '" + value + "'");
+        }
+        layout.rate = static_cast<std::uint32_t>(*rate);
+    } else if (name == "--bits") {
+        constexpr std::uint16_t kBits[] = {16, 24, 32};
+        layout.bits = kBits[ChoiceIndex(option, value)];
+        given.bits = true;
+    } else if (name == "--encoding") {
+        layout.encoding =
+            ChoiceIndex(option, value) == 0 ? ideal::Encoding::Signed : ideal::Encoding::Float;
+    } else if (name == "--channels") {
+        layout.channels = static_cast<std::uint16_t>(ChoiceIndex(option, value) + 1);
+        given.channels = true;
+    } else if (name == "--channel") {
+        constexpr ideal::Carrier kCarriers[] = {ideal::Carrier::Left, ideal::Carrier::Right,
+                                                ideal::Carrier::Both};
+        layout.carrier = kCarriers[ChoiceIndex(option, value)];
     } else if (name == "--freq") {
         settings.Frequency = value;
     } else if (name == "--init") {
@@ -119,8 +205,9 @@ void SetOption(Options& options, const OptionSyntax& option, const std::string& 
                              " needs a file name, or - for standard output");
         }
         options.output = value;
+        given.output = true;
     } else if (name == "--block") {
-        options.block = true;
+        signal.block = true;
     } else if (name == "--wav") {
         options.wav = true;
     } else if (name == "--raw") {
@@ -181,6 +268,38 @@ std::string Refusal(std::string_view argument, int code) {
     return "unknown option " + WrittenName(argument);
 }
 
+// The mode that --sweep or --noise imply, and the layout that --encoding float and --channel
+// left or right imply, unless the options say otherwise.
+void ResolveSignal(Options& options, const Given& given) {
+    constexpr const char* kModes[] = {"tone", "sweep", "noise"};
+    const std::size_t mode = given.mode.value_or(given.impliedMode.value_or(kTone));
+    if (given.impliedMode && mode != *given.impliedMode) {
+        throw UsageError(given.impliedBy + " needs --mode " + kModes[*given.impliedMode] +
+                         ", not --mode " + kModes[mode]);
+    }
+    ideal::MeasurementSettings& signal = options.signal;
+    signal.texts.ConstantMode = mode == kTone;
+    if (mode == kNoise && !signal.noise) {
+        signal.noise = ideal::NoiseColour::White;
+    }
+    ideal::PcmLayout& layout = signal.layout;
+    if (layout.encoding == ideal::Encoding::Float) {
+        if (given.bits && layout.bits != 32) {
+            throw UsageError("--encoding float needs --bits 32, not --bits " +
+                             std::to_string(layout.bits));
+        }
+        layout.bits = 32;
+    }
+    if (layout.carrier != ideal::Carrier::Both) {
+        if (given.channels && layout.channels != 2) {
+            throw UsageError(std::string("--channel ") +
+                             (layout.carrier == ideal::Carrier::Left ? "left" : "right") +
+                             " needs --channels 2, not --channels 1");
+        }
+        layout.channels = 2;
+    }
+}
+
 } // namespace
 
 std::span<const OptionSyntax> OptionTable() {
@@ -203,7 +322,7 @@ Options ParseOptions(int argc, char* const* argv) {
     longOptions.push_back({});
 
     Options options;
-    bool haveOutput = false;
+    Given given;
     // getopt keeps its place between calls: 0 starts a new scan; messages are ours.
     optind = 0;
     opterr = 0;
@@ -222,16 +341,16 @@ Options ParseOptions(int argc, char* const* argv) {
             throw UsageError("option " + std::string(option->name) + " needs a value");
         }
         const OptionSyntax& option = *OptionOfCode(code);
-        SetOption(options, option, optarg ? optarg : "");
+        SetOption(options, given, option, optarg ? optarg : "");
         if (options.help || options.version) {
             return options;
         }
-        haveOutput = haveOutput || option.name == "-o" || option.name == "--output";
     }
     if (optind < argc) {
         throw UsageError("unexpected argument " + std::string(argv[optind]));
     }
-    if (!haveOutput && !options.play && !options.listDevices) {
+    ResolveSignal(options, given);
+    if (!given.output && !options.play && !options.listDevices) {
         throw UsageError("no output given: use -o FILE, -o - for standard output, or --play");
     }
     if (options.loop && !options.play) {

@@ -5,7 +5,7 @@
 // --output=FILE, --output FILE, unambiguous abbreviations of long options, -- ending the
 // options).
 
-#include "signal/numeric/ToneRequest.h"
+#include "signal/ideal/Measurement.h"
 
 #include <cstdint>
 #include <span>
@@ -23,24 +23,38 @@ inline constexpr const char* kUsageHint = "Try 'kelvaro-render --help' for more 
 inline constexpr const char* kUsage =
     "Usage: kelvaro-render [OPTION]... -o FILE|-\n"
     "  or:  kelvaro-render --play [OPTION]...\n"
-    "Renders the signal of the given settings as 16-bit mono PCM at 44100 Hz.\n"
+    "Renders the signal of the given settings as PCM, by default 16-bit mono at 44100 Hz.\n"
     "Texts are read exactly as the window reads its controls.\n"
     "\n"
-    "  --mode tone|sweep          a constant tone, or a sweep (default: tone)\n"
+    "  --mode tone|sweep|noise    a constant tone, a sweep or noise (default: tone)\n"
     "  --freq TEXT                frequency of the tone in Hz (default: 1000)\n"
     "  --init TEXT                start frequency of the sweep in Hz (default: 100)\n"
     "  --final TEXT               end frequency of the sweep in Hz (default: 10000)\n"
     "  --duration TEXT            seconds of the signal (default: 3)\n"
-    "  --level TEXT               level in dB (default: 0)\n"
+    "  --level TEXT               level in dB (default: 0); of noise, its RMS level\n"
     "  --wave sine|square|triangle  waveform (default: sine)\n"
+    "  --sweep linear|log         a linear or an exponential sweep (default: linear)\n"
+    "  --noise white|pink|brown   the colour of the noise (default: white)\n"
+    "  --seed N                   the noise's seed, 0 to 2^64 - 1 (default: 1)\n"
+    "  --fade MS                  raised-cosine fades of MS milliseconds at the start\n"
+    "                             and the end (default: 0)\n"
+    "  --rate HZ                  samples per second, 8000 to 384000 (default: 44100)\n"
+    "  --bits 16|24|32            bits per sample (default: 16; 32 with --encoding float)\n"
+    "  --encoding signed|float    signed integers or IEEE floats (32 bits) (default:\n"
+    "                             signed)\n"
+    "  --channels 1|2             channels (default: 1)\n"
+    "  --channel left|right|both  the channel that carries the signal, the other one\n"
+    "                             silent; left and right imply 2 channels (default: both)\n"
     "  --block                    write a tone's one-second block only, as it loops\n"
     "  --full-duration            write a tone DURATION seconds long (the default)\n"
     "  --wav                      write a WAV file, whatever the file's name\n"
     "  --raw                      write raw PCM, also to a file named *.wav\n"
     "  -o, --output FILE|-        the file to write (WAV when its name ends in .wav, else\n"
-    "                             raw PCM), or - for standard output\n"
-    "  --play                     play the signal on a sound device: a tone DURATION\n"
-    "                             seconds, a sweep once (-o is then optional)\n"
+    "                             raw little-endian interleaved PCM), or - for standard\n"
+    "                             output\n"
+    "  --play                     play the signal on a sound device in its own format:\n"
+    "                             a tone DURATION seconds, a sweep or noise once (-o is\n"
+    "                             then optional)\n"
     "  --device N                 the device to play on, by its id (default: the system's)\n"
     "  --loop                     play the signal over and over until Ctrl+C\n"
     "  --list-devices             list the sound devices with their ids\n"
@@ -70,10 +84,10 @@ public:
 };
 
 struct Options {
-    ToneSettings settings;
+    // The signal; its `block` is set by --block, for a tone's file.
+    ideal::MeasurementSettings signal;
     bool wav = false; // --wav, or a file named *.wav without --raw
     bool raw = false;
-    bool block = false; // a tone's file: its one-second block only
     bool help = false;
     bool version = false;
     std::string output;
@@ -83,9 +97,9 @@ struct Options {
     std::int32_t device = -1;
 };
 
-// Raises UsageError for an unknown or ambiguous option, a missing or unexpected value, an
-// argument that is no option, or nothing to do; its message names the problem. `argv` is left as
-// it is.
+// Raises UsageError for an unknown or ambiguous option, a missing, unexpected or out-of-range
+// value, options that contradict each other, an argument that is no option, or nothing to do; its
+// message names the problem. `argv` is left as it is.
 Options ParseOptions(int argc, char* const* argv);
 
 } // namespace kelvaro::render

@@ -17,6 +17,21 @@ void OnInterrupt(int) {
     interrupted = 1;
 }
 
+// The device's format for the layout: the file's rate, channels and samples, converted nowhere.
+audio::WaveFormat FormatOf(const ideal::PcmLayout& layout) {
+    // WAVE_FORMAT_IEEE_FLOAT
+    constexpr std::uint16_t kIeeeFloat = 3;
+    audio::WaveFormat format;
+    format.formatTag =
+        layout.encoding == ideal::Encoding::Float ? kIeeeFloat : audio::WaveFormat::kPcm;
+    format.channels = layout.channels;
+    format.samplesPerSecond = layout.rate;
+    format.bitsPerSample = layout.bits;
+    format.blockAlign = static_cast<std::uint16_t>(layout.channels * layout.bits / 8);
+    format.averageBytesPerSecond = layout.rate * format.blockAlign;
+    return format;
+}
+
 } // namespace
 
 void ListDevices(std::ostream& out) {
@@ -26,8 +41,8 @@ void ListDevices(std::ostream& out) {
     }
 }
 
-void Play(const SignalStream& stream, const Options& options) {
-    if (stream.Size() == 0) {
+void Play(std::span<const std::uint8_t> signal, const Options& options, bool toneBlock) {
+    if (signal.empty()) {
         return;
     }
     // A stop asked for at any moment from here on ends the tone in order: reset, then close.
@@ -36,12 +51,12 @@ void Play(const SignalStream& stream, const Options& options) {
     std::signal(SIGTERM, OnInterrupt);
     audio::WaveHeader header;
     // A negative duration is read unsigned, as the device's loop count is.
-    audio::FillHeader(
-        header, stream.Bytes(),
-        audio::LoopCountOf(options.loop, options.settings.ConstantMode,
-                           static_cast<std::uint32_t>(LenientInteger(options.settings.Duration))));
+    audio::FillHeader(header, signal,
+                      audio::LoopCountOf(options.loop, toneBlock,
+                                         static_cast<std::uint32_t>(
+                                             LenientInteger(options.signal.texts.Duration))));
     audio::WaveOut device;
-    device.Open(audio::DeviceId{options.device}, audio::WaveFormat{});
+    device.Open(audio::DeviceId{options.device}, FormatOf(options.signal.layout));
     device.Prepare(header);
     if (!interrupted) {
         device.Write(header);

@@ -3,10 +3,10 @@
 #include "Clipping.h"
 #include "Output.h"
 #include "Warnings.h"
-#include "Wav.h"
 #include "audio/SoundDeviceError.h"
 #include "base/AtomicFile.h"
 #include "signal/Synthesis.h"
+#include "signal/ideal/Measurement.h"
 #include "signal/numeric/Conversions.h"
 #include "signal/numeric/ValueErrors.h"
 
@@ -22,19 +22,23 @@ namespace {
 
 constexpr const char* kProgram = "kelvaro-render: ";
 
+// The WAV header of 16-bit mono PCM.
+constexpr std::size_t kWindowWavHeaderSize = 44;
+
 // The longest tone file: as many seconds as a WAV header can count.
 constexpr std::uint32_t kLongestToneFileSeconds = 48695;
 
 // How many times the signal goes into the output: a tone's one second Duration times, as
 // playback repeats it, unless the block alone is asked for; a sweep once.
 std::uint32_t Repetitions(const Options& options) {
-    if (options.block || !options.settings.ConstantMode) {
+    const ToneSettings& settings = options.signal.texts;
+    if (options.signal.block || !settings.ConstantMode) {
         return 1;
     }
     // Read as playback reads its loop count, a negative duration unsigned.
-    const auto seconds = static_cast<std::uint32_t>(LenientInteger(options.settings.Duration));
+    const auto seconds = static_cast<std::uint32_t>(LenientInteger(settings.Duration));
     if (seconds > kLongestToneFileSeconds) {
-        throw RangeError("Duration '" + options.settings.Duration +
+        throw RangeError("Duration '" + settings.Duration +
                          "' is out of range: a tone file lasts at most 48695 seconds");
     }
     return seconds;
@@ -54,12 +58,14 @@ void RemoveTemporaryFilesAndEnd(int signal) {
 // written in order once the signal is complete.
 void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const Options& options,
                         std::uint32_t repetitions) {
-    const std::size_t prefixSize = options.wav ? kWavHeaderSize : 0;
+    const std::size_t prefixSize = options.wav ? kWindowWavHeaderSize : 0;
     // The WAV header of the complete output, or nothing for raw PCM.
-    std::array<std::uint8_t, kWavHeaderSize> header{};
+    std::vector<std::uint8_t> header;
     const auto prefix = [&] {
-        header = WavHeader(std::uint64_t{repetitions} * stream.Size());
-        return std::span<const std::uint8_t>(header).first(prefixSize);
+        if (options.wav) {
+            header = ideal::WavHeader({}, std::uint64_t{repetitions} * stream.Size());
+        }
+        return std::span<const std::uint8_t>(header);
     };
     if (options.output.empty()) {
         SynthesizeTone(request, stream);
@@ -97,6 +103,90 @@ void Warn(const std::string& warning) {
     std::cerr << kProgram << warning << "\n";
 }
 
+// The window's own signal (a tone or a linear sweep, 16-bit mono at 44100 Hz, no fade), as the
+// window computes, plays and exports it.
+bool IsWindowSignal(const ideal::MeasurementSettings& signal) {
+    const ideal::PcmLayout& layout = signal.layout;
+    return !signal.noise && signal.sweep == ideal::SweepShape::Linear &&
+           signal.fadeMilliseconds == 0 && layout.rate == 44100 && layout.bits == 16 &&
+           layout.encoding == ideal::Encoding::Signed && layout.channels == 1;
+}
+
+void WarnAboutClipping(std::uint64_t clipped) {
+    if (clipped > 0) {
+        Warn("clipped " + std::to_string(clipped) + " samples");
+    }
+}
+
+void RenderWindowSignal(const Options& options, Sound* sound) {
+    const ToneSettings& settings = options.signal.texts;
+    const ToneRequest request = ReadToneRequest(settings);
+    const bool readsDuration = settings.ConstantMode &&
+                               ((!options.output.empty() && !options.signal.block) || options.play);
+    for (const std::string& warning :
+         ToneWarnings(settings, request, options.signal.layout.rate, readsDuration)) {
+        Warn(warning);
+    }
+    // A file holds the tone as many times as it plays, unless it holds the block alone; what is
+    // only played is counted once.
+    const std::uint32_t repetitions = options.output.empty() ? 1 : Repetitions(options);
+    SignalStream stream;
+    SynthesizeAndWrite(request, stream, options, repetitions);
+    WarnAboutClipping(ClippedSamples(request, stream.Bytes()) * repetitions);
+    if (options.play) {
+        sound->Play(stream.Bytes(), options, settings.ConstantMode);
+    }
+}
+
+// The signal of any other layout, rate or shape, rendered whole, then written: a WAV file's
+// header, the samples, and the pad byte that a data chunk of odd size ends with.
+void RenderMeasurement(const Options& options, Sound* sound) {
+    const ideal::MeasurementSettings& signal = options.signal;
+    ideal::RenderedSignal rendered;
+    std::vector<std::uint8_t> header;
+    const auto render = [&] {
+        rendered = ideal::Render(signal);
+        for (const std::string& warning :
+             signal.noise ? LevelWarnings(signal.texts)
+                          : ToneWarnings(signal.texts, ReadToneRequest(signal.texts),
+                                         signal.layout.rate, false)) {
+            Warn(warning);
+        }
+        WarnAboutClipping(rendered.clippedSamples);
+        if (options.wav) {
+            header = ideal::WavHeader(signal.layout, rendered.bytes.size());
+        }
+    };
+    const std::uint8_t pad[1] = {0};
+    const auto padding = [&] {
+        return std::span<const std::uint8_t>(pad).first(options.wav ? rendered.bytes.size() % 2
+                                                                    : 0);
+    };
+    if (options.output.empty()) {
+        render();
+    } else if (options.output == "-" || !NamesReplaceableFile(options.output)) {
+        const InOrderOutput output(options.output);
+        render();
+        output.Write(header);
+        output.Write(rendered.bytes);
+        output.Write(padding());
+    } else {
+        std::signal(SIGINT, RemoveTemporaryFilesAndEnd);
+        std::signal(SIGTERM, RemoveTemporaryFilesAndEnd);
+        ReplacedFile file(options.output);
+        render();
+        file.Reserve(header.size() + rendered.bytes.size() + padding().size());
+        file.WriteAt(0, header);
+        file.WriteAt(header.size(), rendered.bytes);
+        file.WriteAt(header.size() + rendered.bytes.size(), padding());
+        file.Commit();
+    }
+    if (options.play) {
+        const bool toneBlock = signal.texts.ConstantMode && !signal.noise && signal.block;
+        sound->Play(rendered.bytes, options, toneBlock);
+    }
+}
+
 // `sound` is null unless the options play or list the devices.
 int Render(const Options& options, Sound* sound) {
     if (options.listDevices) {
@@ -107,21 +197,10 @@ int Render(const Options& options, Sound* sound) {
             return 0;
         }
     }
-    const ToneRequest request = ReadToneRequest(options.settings);
-    for (const std::string& warning : ReadingWarnings(options, request)) {
-        Warn(warning);
-    }
-    // A file holds the tone as many times as it plays, unless it holds the block alone; what is
-    // only played is counted once.
-    const std::uint32_t repetitions = options.output.empty() ? 1 : Repetitions(options);
-    SignalStream stream;
-    SynthesizeAndWrite(request, stream, options, repetitions);
-    if (const std::uint64_t clipped = ClippedSamples(request, stream.Bytes()) * repetitions;
-        clipped > 0) {
-        Warn("clipped " + std::to_string(clipped) + " samples");
-    }
-    if (options.play) {
-        sound->Play(stream, options);
+    if (IsWindowSignal(options.signal)) {
+        RenderWindowSignal(options, sound);
+    } else {
+        RenderMeasurement(options, sound);
     }
     return 0;
 }

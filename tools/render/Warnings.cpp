@@ -26,32 +26,29 @@ bool ReadWholeAsInteger(const std::string& text) {
     }
 }
 
-// Whether the tone's Duration is read at all, leniently as playback reads its loop count: for
-// the file's length, unless it holds the block only, and for playing.
-bool ReadsToneDuration(const Options& options) {
-    return options.settings.ConstantMode &&
-           ((!options.output.empty() && !options.block) || options.play);
-}
-
 } // namespace
 
-std::vector<std::string> ReadingWarnings(const Options& options, const ToneRequest& request) {
+std::vector<std::string> LevelWarnings(const ToneSettings& settings) {
     std::vector<std::string> warnings;
-    const ToneSettings& settings = options.settings;
     const std::size_t levelEnd = LenientDecimalEnd(settings.Level);
     if (levelEnd == 0 || levelEnd != settings.Level.size()) {
         warnings.push_back("--level '" + settings.Level + "' is read as " +
                            Shortest(LenientDecimal(settings.Level)) + " dB");
     }
-    if (ReadsToneDuration(options) && !ReadWholeAsInteger(settings.Duration)) {
+    return warnings;
+}
+
+std::vector<std::string> ToneWarnings(const ToneSettings& settings, const ToneRequest& request,
+                                      std::uint32_t rate, bool readsDuration) {
+    std::vector<std::string> warnings = LevelWarnings(settings);
+    if (readsDuration && !ReadWholeAsInteger(settings.Duration)) {
         warnings.push_back("--duration '" + settings.Duration + "' is read as " +
                            std::to_string(LenientInteger(settings.Duration)) + " seconds");
     }
     const auto aboveHalfTheRate = [&](const char* option, std::int64_t frequency) {
-        if (std::llabs(frequency) * 2 > kSampleRate) {
+        if (std::llabs(frequency) * 2 > rate) {
             warnings.push_back(std::string(option) + " " + std::to_string(frequency) +
-                               " Hz is above half the sample rate (" +
-                               std::to_string(kSampleRate / 2) +
+                               " Hz is above half the sample rate (" + std::to_string(rate / 2) +
                                " Hz) and sounds as a lower frequency");
         }
     };

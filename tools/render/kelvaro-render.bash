@@ -19,12 +19,12 @@ _kelvaro_render() {
     fi
 
     case $prev in
-    --mode)
-        COMPREPLY=($(compgen -W $'tone\nsweep' -- "$cur"))
-        return
-        ;;
-    --wave)
-        COMPREPLY=($(compgen -W $'sine\nsquare\ntriangle' -- "$cur"))
+    --mode | --wave | --sweep | --noise | --bits | --encoding | --channels | --channel)
+        local -A choices=([--mode]="tone sweep noise" [--wave]="sine square triangle"
+            [--sweep]="linear log" [--noise]="white pink brown" [--bits]="16 24 32"
+            [--encoding]="signed float" [--channels]="1 2" [--channel]="left right both")
+        local words=(${choices[$prev]// /$'\n'})
+        COMPREPLY=($(compgen -W "${words[*]}" -- "$cur"))
         return
         ;;
     -o | --output)
@@ -33,14 +33,15 @@ _kelvaro_render() {
         [[ -z $attached && ( -z $cur || $cur == - ) ]] && COMPREPLY+=(-)
         return
         ;;
-    --freq | --init | --final | --duration | --level | --device)
+    --freq | --init | --final | --duration | --level | --device | --seed | --fade | --rate)
         COMPREPLY=()
         return
         ;;
     esac
 
-    local options=(--mode --freq --init --final --duration --level --wave --block --full-duration
-        --wav --raw -o --output --play --device --loop --list-devices -h --help --version)
+    local options=(--mode --freq --init --final --duration --level --wave --sweep --noise --seed
+        --fade --rate --bits --encoding --channels --channel --block --full-duration --wav --raw
+        -o --output --play --device --loop --list-devices -h --help --version)
     COMPREPLY=($(compgen -W "${options[*]}" -- "$cur"))
 }
 
