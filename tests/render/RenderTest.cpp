@@ -376,6 +376,8 @@ TEST_F(Render, UsageErrorsNameTheProblem) {
          "--sweep needs --mode sweep, not --mode tone"},
         {{"--noise", "pink", "--mode", "sweep", "-o", "-"},
          "--noise needs --mode noise, not --mode sweep"},
+        {{"--noise", "pink", "--sweep", "log", "-o", "-"},
+         "--sweep and --noise exclude each other"},
         {{"--seed", "-1", "-o", "-"},
          "--seed must be a whole number from 0 to 18446744073709551615, not '-1'"},
         {{"--fade", "-5", "-o", "-"},

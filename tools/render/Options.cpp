@@ -104,9 +104,9 @@ std::size_t ChoiceIndex(const OptionSyntax& option, const std::string& value) {
 
 // What the options say beyond each one's own value, checked once all are read.
 struct Given {
-    std::optional<std::size_t> mode;        // index of --mode's word
-    std::optional<std::size_t> impliedMode; // by --sweep or --noise
-    std::string impliedBy;
+    std::optional<std::size_t> mode; // index of --mode's word
+    bool sweep = false;
+    bool noise = false;
     bool bits = false;
     bool channels = false;
     bool output = false;
@@ -137,12 +137,12 @@ void SetOption(Options& options, Given& given, const OptionSyntax& option,
     } else if (name == "--sweep") {
         signal.sweep =
             ChoiceIndex(option, value) == 0 ? ideal::SweepShape::Linear : ideal::SweepShape::Log;
-        given.impliedMode = kSweep;
-        given.impliedBy = name;
+        given.sweep = true;
     } else if (name == "--noise") {
-        signal.noise = static_cast<ideal::NoiseColour>(ChoiceIndex(option, value));
-        given.impliedMode = kNoise;
-        given.impliedBy = name;
+        constexpr ideal::NoiseColour kColours[] = {
+            ideal::NoiseColour::White, ideal::NoiseColour::Pink, ideal::NoiseColour::Brown};
+        signal.noise = kColours[ChoiceIndex(option, value)];
+        given.noise = true;
     } else if (name == "--seed") {
         const std::optional<std::uint64_t> seed = WholeNumber(value);
         if (!seed) {
@@ -272,10 +272,16 @@ std::string Refusal(std::string_view argument, int code) {
 // left or right imply, unless the options say otherwise.
 void ResolveSignal(Options& options, const Given& given) {
     constexpr const char* kModes[] = {"tone", "sweep", "noise"};
-    const std::size_t mode = given.mode.value_or(given.impliedMode.value_or(kTone));
-    if (given.impliedMode && mode != *given.impliedMode) {
-        throw UsageError(given.impliedBy + " needs --mode " + kModes[*given.impliedMode] +
-                         ", not --mode " + kModes[mode]);
+    if (given.sweep && given.noise) {
+        throw UsageError("--sweep and --noise exclude each other");
+    }
+    const std::optional<std::size_t> implied = given.noise   ? std::optional(kNoise)
+                                               : given.sweep ? std::optional(kSweep)
+                                                             : std::nullopt;
+    const std::size_t mode = given.mode.value_or(implied.value_or(kTone));
+    if (implied && mode != *implied) {
+        throw UsageError(std::string(given.noise ? "--noise" : "--sweep") + " needs --mode " +
+                         kModes[*implied] + ", not --mode " + kModes[mode]);
     }
     ideal::MeasurementSettings& signal = options.signal;
     signal.texts.ConstantMode = mode == kTone;
