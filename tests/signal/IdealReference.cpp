@@ -90,8 +90,9 @@ IdealSample SampleOf(const IdealCase& c, std::int64_t k) {
     mpfr_mul(x, turns, twoPi, MPFR_RNDN);
     mpfr_sin(v, x, MPFR_RNDN);
     if (c.wave == 1) {
-        const int sign = c.law == IdealCase::Law::Tone ? ToneSquare(c, k % c.block + 1)
-                                                        : (mpfr_sgn(static_cast<mpfr_ptr>(v)) >= 0 ? 1 : -1);
+        const int sign = c.law == IdealCase::Law::Tone
+                             ? ToneSquare(c, k % c.block + 1)
+                             : (mpfr_sgn(static_cast<mpfr_ptr>(v)) >= 0 ? 1 : -1);
         mpfr_set_si(v, sign, MPFR_RNDN);
     } else if (c.wave == 2) {
         mpfr_asin(v, v, MPFR_RNDN);

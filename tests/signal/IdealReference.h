@@ -10,12 +10,12 @@ namespace kelvaro::reference {
 // FS 10^(level / 20) and the raised-cosine fade. It shares no code with the program.
 struct IdealCase {
     enum class Law { Tone, Log } law;
-    int wave;              // 0 sine, 1 square, 2 triangle
-    std::int64_t count;    // samples
-    std::int64_t block;    // a tone's block (its sample numbers run 1 ... block over and over)
-    std::int64_t from;     // f0 of a tone or linear sweep, f1 of a log sweep
-    std::int64_t span;     // D of a tone or linear sweep; f2 - f1 of a log sweep
-    std::int64_t seconds;  // T of a log sweep
+    int wave;             // 0 sine, 1 square, 2 triangle
+    std::int64_t count;   // samples
+    std::int64_t block;   // a tone's block (its sample numbers run 1 ... block over and over)
+    std::int64_t from;    // f0 of a tone or linear sweep, f1 of a log sweep
+    std::int64_t span;    // D of a tone or linear sweep; f2 - f1 of a log sweep
+    std::int64_t seconds; // T of a log sweep
     std::uint32_t rate;
     long double level;     // dB
     long double fullScale; // 2^(bits - 1) - 1, or 1

@@ -69,16 +69,15 @@ bool Acceptable(double got, const reference::IdealSample& ideal, const PcmLayout
     if (layout.encoding == Encoding::Float) {
         const float expected = std::clamp(ideal.nearestFloat, -1.0f, 1.0f);
         const float value = static_cast<float>(got);
-        const bool withinUlp = value == expected ||
-                               value == std::nextafter(expected, 2.0f) ||
+        const bool withinUlp = value == expected || value == std::nextafter(expected, 2.0f) ||
                                value == std::nextafter(expected, -2.0f);
         return withinUlp || std::fabs(got - static_cast<double>(ideal.value)) <= 0x1p-31 * 1e-6;
     }
     const std::int64_t fullScale = (std::int64_t{1} << (layout.bits - 1)) - 1;
     const auto clip = [&](std::int64_t v) { return std::clamp(v, -fullScale, fullScale); };
     const auto value = static_cast<std::int64_t>(got);
-    return value == clip(ideal.nearest) ||
-           (ideal.nearHalf && (value == clip(ideal.nearest - 1) || value == clip(ideal.nearest + 1)));
+    return value == clip(ideal.nearest) || (ideal.nearHalf && (value == clip(ideal.nearest - 1) ||
+                                                               value == clip(ideal.nearest + 1)));
 }
 
 class ExactSignals : public testing::TestWithParam<ExactCase> {};
@@ -109,35 +108,34 @@ constexpr PcmLayout Layout(std::uint32_t rate, std::uint16_t bits,
 
 INSTANTIATE_TEST_SUITE_P(
     Buffers, ExactSignals,
-    testing::Values(
-        ExactCase{"LogUp48k24BitFaded", Law::Log, Waveform::Sine, 2, 20, 20000, "-1", 50,
-                  Layout(48000, 24)},
-        ExactCase{"LogDown96k32Bit", Law::Log, Waveform::Sine, 2, 20000, 20, "-0.5", 0,
-                  Layout(96000, 32)},
-        ExactCase{"LogUp384kFloatFaded", Law::Log, Waveform::Sine, 1, 10, 22000, "0", 10,
-                  Layout(384000, 32, Encoding::Float)},
-        ExactCase{"LogUp44k16Bit", Law::Log, Waveform::Sine, 3, 50, 5000, "0", 0,
-                  Layout(44100, 16)},
-        ExactCase{"LogSteady8k16Bit", Law::Log, Waveform::Sine, 1, 1000, 1000, "-3", 0,
-                  Layout(8000, 16)},
-        ExactCase{"LogSquare48k16Bit", Law::Log, Waveform::Square, 1, 20, 2000, "-6", 5,
-                  Layout(48000, 16)},
-        ExactCase{"LogTriangle8k32Bit", Law::Log, Waveform::Triangle, 2, 20000, 100, "-20", 0,
-                  Layout(8000, 32)},
-        ExactCase{"Tone48k24Bit", Law::Tone, Waveform::Sine, 0, 1000, 1000, "0", 0,
-                  Layout(48000, 24)},
-        ExactCase{"ToneTriangle44k32Bit", Law::Tone, Waveform::Triangle, 0, 997, 997, "-6", 0,
-                  Layout(44100, 32)},
-        ExactCase{"ToneSquare96k16Bit", Law::Tone, Waveform::Square, 0, 1000, 1000, "0", 0,
-                  Layout(96000, 16)},
-        ExactCase{"ToneFaded44k16Bit", Law::Tone, Waveform::Sine, 0, 440, 440, "-10", 20,
-                  Layout(44100, 16)},
-        ExactCase{"LinearFloat8kFaded", Law::Tone, Waveform::Sine, 2, 100, 10000, "-3", 100,
-                  Layout(8000, 32, Encoding::Float)},
-        ExactCase{"LinearDown384k24Bit", Law::Tone, Waveform::Triangle, 1, 20000, 20, "-1", 0,
-                  Layout(384000, 24)},
-        ExactCase{"LinearAboveFullScale48k16Bit", Law::Tone, Waveform::Sine, 1, 100, 1000, "6",
-                  0, Layout(48000, 16)}));
+    testing::Values(ExactCase{"LogUp48k24BitFaded", Law::Log, Waveform::Sine, 2, 20, 20000, "-1",
+                              50, Layout(48000, 24)},
+                    ExactCase{"LogDown96k32Bit", Law::Log, Waveform::Sine, 2, 20000, 20, "-0.5", 0,
+                              Layout(96000, 32)},
+                    ExactCase{"LogUp384kFloatFaded", Law::Log, Waveform::Sine, 1, 10, 22000, "0",
+                              10, Layout(384000, 32, Encoding::Float)},
+                    ExactCase{"LogUp44k16Bit", Law::Log, Waveform::Sine, 3, 50, 5000, "0", 0,
+                              Layout(44100, 16)},
+                    ExactCase{"LogSteady8k16Bit", Law::Log, Waveform::Sine, 1, 1000, 1000, "-3", 0,
+                              Layout(8000, 16)},
+                    ExactCase{"LogSquare48k16Bit", Law::Log, Waveform::Square, 1, 20, 2000, "-6", 5,
+                              Layout(48000, 16)},
+                    ExactCase{"LogTriangle8k32Bit", Law::Log, Waveform::Triangle, 2, 20000, 100,
+                              "-20", 0, Layout(8000, 32)},
+                    ExactCase{"Tone48k24Bit", Law::Tone, Waveform::Sine, 0, 1000, 1000, "0", 0,
+                              Layout(48000, 24)},
+                    ExactCase{"ToneTriangle44k32Bit", Law::Tone, Waveform::Triangle, 0, 997, 997,
+                              "-6", 0, Layout(44100, 32)},
+                    ExactCase{"ToneSquare96k16Bit", Law::Tone, Waveform::Square, 0, 1000, 1000, "0",
+                              0, Layout(96000, 16)},
+                    ExactCase{"ToneFaded44k16Bit", Law::Tone, Waveform::Sine, 0, 440, 440, "-10",
+                              20, Layout(44100, 16)},
+                    ExactCase{"LinearFloat8kFaded", Law::Tone, Waveform::Sine, 2, 100, 10000, "-3",
+                              100, Layout(8000, 32, Encoding::Float)},
+                    ExactCase{"LinearDown384k24Bit", Law::Tone, Waveform::Triangle, 1, 20000, 20,
+                              "-1", 0, Layout(384000, 24)},
+                    ExactCase{"LinearAboveFullScale48k16Bit", Law::Tone, Waveform::Sine, 1, 100,
+                              1000, "6", 0, Layout(48000, 16)}));
 
 } // namespace
 } // namespace kelvaro::ideal

@@ -14,16 +14,17 @@ constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // The GUID of the PCM subformat, 00000001-0000-0010-8000-00aa00389b71, as it is stored.
-constexpr std::array<std::uint8_t, 16> kPcmSubformat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                        0x10, 0x00, 0x80, 0x00, 0x00, 0xaa,
-                                                        0x00, 0x38, 0x9b, 0x71};
+constexpr std::array<std::uint8_t, 16> kPcmSubformat = {
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
 
 class Writer {
 public:
     void Tag(const char (&tag)[5]) { bytes_.insert(bytes_.end(), tag, tag + 4); }
     void U16(std::uint16_t value) { Little(value, 2); }
     void U32(std::uint32_t value) { Little(value, 4); }
-    void Raw(std::span<const std::uint8_t> raw) { bytes_.insert(bytes_.end(), raw.begin(), raw.end()); }
+    void Raw(std::span<const std::uint8_t> raw) {
+        bytes_.insert(bytes_.end(), raw.begin(), raw.end());
+    }
     std::vector<std::uint8_t> Take() { return std::move(bytes_); }
     std::size_t Size() const { return bytes_.size(); }
 
@@ -51,7 +52,8 @@ std::vector<std::uint8_t> WavFileHeader(const WavFormat& format, std::uint64_t d
     const std::uint16_t blockAlign = static_cast<std::uint16_t>(format.channels * format.bits / 8);
     const std::uint32_t formatBytes = format.isFloat ? 18 : (extensible ? 40 : 16);
     const std::uint32_t factBytes = format.isFloat ? 12 : 0;
-    const std::uint64_t riffBytes = 4 + (8 + formatBytes) + factBytes + 8 + dataBytes + dataBytes % 2;
+    const std::uint64_t riffBytes =
+        4 + (8 + formatBytes) + factBytes + 8 + dataBytes + dataBytes % 2;
     if (riffBytes > std::numeric_limits<std::uint32_t>::max()) {
         throw RangeError("A WAV file holds at most 4 GiB: the signal is too long for it");
     }

@@ -1,5 +1,7 @@
 #include "IdealSignal.h"
 
+#include "Fade.h"
+
 namespace kelvaro::ideal {
 
 namespace {
@@ -12,20 +14,42 @@ struct Shaped {
     bool open;
 };
 
-// sin(2 pi f): the product 2 pi f (|2 pi f| <= pi) is within (1 + 1) epsilon of itself (the
-// constant and the product round), so it is within 2 pi (e + 2 epsilon) of the exact angle for
-// a phase error e; sine's slope is at most 1, and the function adds kFunctionError of a result
-// of at most 1. The triangle (2/pi) arcsin(sin 2 pi f) is piecewise 4 f, 2 - 4 f, -2 - 4 f,
-// of slope 4, each one rounding of a result of at most 1 after an exact product. The square is
-// +1 on [0, 1/2] (sine is 0 at both ends) and -1 elsewhere, exact away from its edges.
+// sin(2 pi f) from the octant: q = round(4 f) and r = f - q / 4 in [-1/8, 1/8] (exact: f and
+// q / 4 lie within a factor of two of each other unless q is 0), then sin or cos of 2 pi r,
+// whose argument the library reduces no further. The angle 2 pi r (at most pi / 4) is within
+// 2 epsilon of itself (the constant and the product round), the slopes of sine and cosine are
+// at most 1, and the function adds kFunctionError of a result of at most 1: kSineError beyond
+// 2 pi times the phase's error.
+template <typename T>
+constexpr T kSineError = 4 * Precision<T>::kTwoPi* Precision<T>::kEpsilon + kFunctionError<T>;
+
+template <typename T>
+T SineOfTurns(T f) {
+    const T octant = Precision<T>::Round(4 * f);
+    const T angle = Precision<T>::kTwoPi * (f - octant / 4);
+    switch (static_cast<int>(octant)) {
+    case 1:
+        return Precision<T>::Cos(angle);
+    case 2:
+    case -2:
+        return -Precision<T>::Sin(angle);
+    case -1:
+        return -Precision<T>::Cos(angle);
+    default:
+        return Precision<T>::Sin(angle);
+    }
+}
+
+// The triangle (2/pi) arcsin(sin 2 pi f) is piecewise 4 f, 2 - 4 f, -2 - 4 f, of slope 4, each
+// one rounding of a result of at most 1 after an exact product. The square is +1 on [0, 1/2]
+// (sine is 0 at both ends) and -1 elsewhere, exact away from its edges.
 template <typename T>
 Shaped<T> ShapeOf(Waveform waveform, const Turns<T>& turns) {
     constexpr T kEpsilon = Precision<T>::kEpsilon;
     const T f = turns.fraction;
     switch (waveform) {
     case Waveform::Sine:
-        return {Precision<T>::Sin(Precision<T>::kTwoPi * f),
-                Precision<T>::kTwoPi * (turns.error + 2 * kEpsilon) + kFunctionError<T>, false};
+        return {SineOfTurns(f), Precision<T>::kTwoPi * turns.error + kSineError<T>, false};
     case Waveform::Triangle: {
         const T quarter = static_cast<T>(0.25);
         const T value = Magnitude(f) <= quarter ? 4 * f : (f > 0 ? 2 - 4 * f : -2 - 4 * f);
@@ -39,38 +63,26 @@ Shaped<T> ShapeOf(Waveform waveform, const Turns<T>& turns) {
     return {(f >= 0 || f == -half) ? static_cast<T>(1) : static_cast<T>(-1), 0, open};
 }
 
-// The raised cosine (1 - cos(pi j / M)) / 2 = sin^2(pi j / 2M): the angle is within
-// 3 epsilon of itself (the constant, the quotient and the product), of at most pi / 2; the sine
-// adds kFunctionError, the square doubles the relative error and rounds once. In all, within
-// (2 (3 pi / 2 + 8) + 1) epsilon < 27 epsilon of a result of at most 1.
-template <typename T>
-T RaisedCosine(std::int64_t j, std::int64_t fadeSamples) {
-    const T angle = Precision<T>::kTwoPi / 4 * static_cast<T>(j) / static_cast<T>(fadeSamples);
-    const T sine = Precision<T>::Sin(angle);
-    return sine * sine;
-}
-template <typename T>
-constexpr T kFadeError = 27 * Precision<T>::kEpsilon;
-
 } // namespace
 
-// A = FS 10^(L / 20): the quotient L / 20 rounds once, which pow turns into a relative error of
-// ln 10 |L / 20| epsilon; pow adds kFunctionError and the product with FS rounds once more.
+// A = FS 10^(L / 20): the level's conversion from the extended type and the quotient L / 20
+// round once each, which pow turns into a relative error of 2 ln 10 |L / 20| epsilon; pow adds
+// kFunctionError and the product with FS rounds once more.
 template <typename Law>
 template <typename T>
 typename IdealSignal<Law>::template Amplitude<T>
 IdealSignal<Law>::AmplitudeOf(const IdealShape& shape) {
     const T level = static_cast<T>(shape.level);
     const T value = static_cast<T>(shape.fullScale) * Precision<T>::Pow10(level / 20);
-    const T units = static_cast<T>(2.31) * Magnitude(level / 20) +
+    const T units = static_cast<T>(4.61) * Magnitude(level / 20) +
                     kFunctionError<T> / Precision<T>::kEpsilon + 1;
     return {value, units};
 }
 
 template <typename Law>
 IdealSignal<Law>::IdealSignal(const Law& law, const IdealShape& shape)
-    : law_(law), shape_(shape), extended_(AmplitudeOf<long double>(shape)),
-      quad_(AmplitudeOf<Quad>(shape)) {}
+    : law_(law), shape_(shape), fast_(AmplitudeOf<double>(shape)), quad_(AmplitudeOf<Quad>(shape)) {
+}
 
 template <typename Law>
 template <typename T>
@@ -78,7 +90,7 @@ const typename IdealSignal<Law>::template Amplitude<T>& IdealSignal<Law>::Get() 
     if constexpr (std::is_same_v<T, Quad>) {
         return quad_;
     } else {
-        return extended_;
+        return fast_;
     }
 }
 
@@ -91,27 +103,38 @@ Estimate<T> IdealSignal<Law>::At(std::int64_t k) const {
     constexpr T kEpsilon = Precision<T>::kEpsilon;
     const Shaped<T> shaped = ShapeOf<T>(shape_.waveform, law_.template At<T>(k));
     const Amplitude<T>& amplitude = Get<T>();
-    T fade = 1;
-    T fadeError = 0;
-    if (k < shape_.fadeSamples) {
-        fade = RaisedCosine<T>(k, shape_.fadeSamples);
-        fadeError = kFadeError<T>;
-    }
-    if (shape_.count - 1 - k < shape_.fadeSamples) {
-        fade *= RaisedCosine<T>(shape_.count - 1 - k, shape_.fadeSamples);
-        fadeError = 2 * fadeError + kFadeError<T> + kEpsilon;
-    }
+    const T fade = FadeOf<T>(k, shape_.count, shape_.fadeSamples);
+    const T fadeError = Fades(k, shape_.count, shape_.fadeSamples) ? kFadeError<T> : 0;
     const T value = amplitude.value * fade * shaped.value;
     const T bound = amplitude.value * (fade * shaped.error + Magnitude(shaped.value) * fadeError) +
                     Magnitude(value) * (amplitude.relative + 4) * kEpsilon;
     return {value, bound, shaped.open};
 }
 
+template <typename Law>
+std::uint64_t IdealSignal<Law>::Write(std::int64_t first, std::int64_t end,
+                                      const SampleCoder& coder, std::uint8_t* frames) const {
+    std::uint64_t clipped = 0;
+    for (std::int64_t k = first; k < end; ++k) {
+        std::uint8_t* const frame = frames + static_cast<std::size_t>(k - first) * coder.FrameBytes();
+        bool beyond = false;
+        const Estimate<double> fast = At<double>(k);
+        if (fast.open || !coder.TryWrite(fast.value, fast.bound, frame, beyond)) {
+            const Estimate<Quad> slow = At<Quad>(k);
+            if (slow.open || !coder.TryWrite(slow.value, slow.bound, frame, beyond)) {
+                coder.Write(slow.value, frame, beyond);
+            }
+        }
+        clipped += beyond;
+    }
+    return clipped;
+}
+
 template class IdealSignal<TonePhase>;
 template class IdealSignal<LogSweepPhase>;
-template Estimate<long double> IdealSignal<TonePhase>::At<long double>(std::int64_t) const;
+template Estimate<double> IdealSignal<TonePhase>::At<double>(std::int64_t) const;
 template Estimate<Quad> IdealSignal<TonePhase>::At<Quad>(std::int64_t) const;
-template Estimate<long double> IdealSignal<LogSweepPhase>::At<long double>(std::int64_t) const;
+template Estimate<double> IdealSignal<LogSweepPhase>::At<double>(std::int64_t) const;
 template Estimate<Quad> IdealSignal<LogSweepPhase>::At<Quad>(std::int64_t) const;
 
 } // namespace kelvaro::ideal

@@ -1,12 +1,14 @@
 #pragma once
 
 // The ideal value of each sample of a deterministic signal: its waveform at the phase, times
-// the amplitude and the fade, in either precision, with a bound on its error. What the caller
+// the amplitude and the fade, in double precision (the fast path) or binary128, with a bound
+// on its error. What the caller
 // may rely on: the exact value lies within `bound` of `value`, unless `open` is set, where the
 // waveform itself is left undecided (a square within the phase's error of an edge).
 
 #include "Phase.h"
 #include "Precision.h"
+#include "SampleCoder.h"
 #include "signal/numeric/Waveform.h"
 
 #include <cstdint>
@@ -38,6 +40,14 @@ public:
     template <typename T>
     Estimate<T> At(std::int64_t k) const;
 
+    // Writes the frames of samples first ... end - 1 from `frames` on, and returns how many of
+    // them lay beyond full scale. Each sample comes from the fast estimate where its bound
+    // decides the sample, else from binary128, and where even that leaves it open (within a
+    // few parts in 2^100 of full scale of a rounding boundary: a tie for any purpose) from
+    // binary128's own value.
+    std::uint64_t Write(std::int64_t first, std::int64_t end, const SampleCoder& coder,
+                        std::uint8_t* frames) const;
+
 private:
     template <typename T>
     struct Amplitude {
@@ -51,7 +61,7 @@ private:
 
     Law law_;
     IdealShape shape_;
-    Amplitude<long double> extended_;
+    Amplitude<double> fast_;
     Amplitude<Quad> quad_;
 };
 

@@ -1,5 +1,6 @@
 #include "Measurement.h"
 
+#include "Fade.h"
 #include "IdealSignal.h"
 #include "Noise.h"
 #include "SampleCoder.h"
@@ -77,9 +78,6 @@ std::vector<std::uint8_t> Buffer(std::size_t bytes) {
     }
 }
 
-// Each sample from the fast estimate where it decides the sample, else from binary128, and
-// where even that leaves it open (within about 2^-90 of full scale of a rounding boundary, a
-// tie for any purpose) from binary128's own value.
 template <typename Law>
 std::uint64_t FillIdeal(const IdealSignal<Law>& signal, const SampleCoder& coder,
                         std::int64_t count, std::vector<std::uint8_t>& bytes) {
@@ -93,20 +91,7 @@ std::uint64_t FillIdeal(const IdealSignal<Law>& signal, const SampleCoder& coder
             const std::int64_t first = static_cast<std::int64_t>(2 * firstItem / frameBytes);
             const std::int64_t end = std::min<std::int64_t>(
                 count, static_cast<std::int64_t>((2 * (firstItem + items.size())) / frameBytes));
-            std::uint64_t chunkClipped = 0;
-            for (std::int64_t k = first; k < end; ++k) {
-                std::uint8_t* const frame = out + static_cast<std::size_t>(k - first) * frameBytes;
-                bool beyond = false;
-                const Estimate<long double> fast = signal.template At<long double>(k);
-                if (fast.open || !coder.TryWrite(fast.value, fast.bound, frame, beyond)) {
-                    const Estimate<Quad> slow = signal.template At<Quad>(k);
-                    if (slow.open || !coder.TryWrite(slow.value, slow.bound, frame, beyond)) {
-                        coder.Write(slow.value, frame, beyond);
-                    }
-                }
-                chunkClipped += beyond;
-            }
-            clipped += chunkClipped;
+            clipped += signal.Write(first, end, coder, out);
             written = items.size();
         },
         done);
@@ -122,8 +107,16 @@ template <typename Law>
 RenderedSignal RenderIdeal(const Law& law, const IdealShape& shape, const SampleCoder& coder) {
     const std::size_t size = static_cast<std::size_t>(shape.count) * coder.FrameBytes();
     std::vector<std::uint8_t> bytes = Buffer(size);
-    const std::uint64_t clipped = FillIdeal(IdealSignal<Law>(law, shape), coder, shape.count, bytes);
+    const std::uint64_t clipped =
+        FillIdeal(IdealSignal<Law>(law, shape), coder, shape.count, bytes);
     return Finish(std::move(bytes), size, clipped);
+}
+
+std::int64_t FadeSamples(double milliseconds, std::uint32_t rate) {
+    if (!(milliseconds >= 0) || milliseconds > 1e9) {
+        throw RangeError("A fade lasts 0 ms or more");
+    }
+    return std::llround(milliseconds * rate / 1000);
 }
 
 RenderedSignal RenderNoise(const MeasurementSettings& settings, const SampleCoder& coder,
@@ -135,21 +128,22 @@ RenderedSignal RenderNoise(const MeasurementSettings& settings, const SampleCode
     if (!std::isfinite(rms)) {
         throw FloatOverflowError();
     }
+    const std::int64_t fade = FadeSamples(settings.fadeMilliseconds, settings.layout.rate);
     std::uint64_t clipped = 0;
-    std::uint8_t* frame = bytes.data();
+    std::int64_t k = 0;
     NoiseSource(*settings.noise, settings.layout.rate, settings.seed)
         .Generate(count, rms, [&](double value) {
             bool beyond = false;
-            coder.Write(value, frame, beyond);
+            coder.Write(value * FadeOf<double>(k, count, fade),
+                        bytes.data() + static_cast<std::size_t>(k) * coder.FrameBytes(), beyond);
             clipped += beyond;
-            frame += coder.FrameBytes();
+            ++k;
         });
     return Finish(std::move(bytes), size, clipped);
 }
 
 // The window's own synthesis, its one-second block repeated for a tone that lasts its Duration.
-RenderedSignal RenderWindowSignal(const MeasurementSettings& settings,
-                                  const ToneRequest& request) {
+RenderedSignal RenderWindowSignal(const MeasurementSettings& settings, const ToneRequest& request) {
     SignalStream stream;
     SynthesizeTone(request, stream);
     const std::span<const std::uint8_t> block = stream.Bytes();
@@ -172,13 +166,6 @@ RenderedSignal RenderWindowSignal(const MeasurementSettings& settings,
         clipped *= repeats;
     }
     return {std::move(bytes), clipped};
-}
-
-std::int64_t FadeSamples(double milliseconds, std::uint32_t rate) {
-    if (!(milliseconds >= 0) || milliseconds > 1e9) {
-        throw RangeError("A fade lasts 0 ms or more");
-    }
-    return std::llround(milliseconds * rate / 1000);
 }
 
 } // namespace
@@ -223,9 +210,8 @@ RenderedSignal Render(const MeasurementSettings& settings) {
 
 std::vector<std::uint8_t> WavHeader(const PcmLayout& layout, std::uint64_t dataBytes) {
     Validate(layout);
-    return WavFileHeader({layout.rate, layout.bits, layout.encoding == Encoding::Float,
-                          layout.channels},
-                         dataBytes);
+    return WavFileHeader(
+        {layout.rate, layout.bits, layout.encoding == Encoding::Float, layout.channels}, dataBytes);
 }
 
 } // namespace kelvaro::ideal

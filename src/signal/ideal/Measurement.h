@@ -12,12 +12,18 @@
 // samples (the first sample is number 1, its phase one step past zero) and its phase law with
 // 1/44100 replaced by 1/rate; the exponential sweep numbers its samples from 0.
 //
-// Noise is not exact but seeded: the same settings and seed give the same bytes on every run
-// and every machine. Its level is the RMS level in dB relative to full scale.
+// Noise is not exact but seeded: the same settings and seed give the same bytes on every run.
+// Its level is the RMS level in dB relative to full scale, of the noise before its fades.
+//
+// A fade multiplies sample n of the first M = round(fadeMilliseconds x rate / 1000) by
+// (1 - cos(pi n / M)) / 2, and sample N - 1 - n of the last M by the same factor (both where
+// they overlap).
 //
 // Samples whose ideal value lies beyond full scale (levels above 0 dB) are clipped to it and
-// counted. Render raises the errors of the window's synthesis (ConvertError, FloatOverflowError,
-// RangeError), and RangeError for a layout or a setting outside the ranges below.
+// counted (those that lie beyond it by more than the error bound of their value, which a
+// sample at exactly full scale does not). Render raises the errors of the window's synthesis
+// (ConvertError, FloatOverflowError, RangeError), and RangeError for a layout or a setting outside
+// the ranges below.
 
 #include "signal/numeric/ToneRequest.h"
 

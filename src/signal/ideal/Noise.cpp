@@ -53,8 +53,7 @@ double PoleAt(double hertz, std::uint32_t rate) {
 
 } // namespace
 
-NoiseSource::NoiseSource(NoiseColour colour, std::uint32_t rate, std::uint64_t seed)
-    : seed_(seed) {
+NoiseSource::NoiseSource(NoiseColour colour, std::uint32_t rate, std::uint64_t seed) : seed_(seed) {
     if (colour == NoiseColour::Brown) {
         sections_.push_back({PoleAt(kBrownCorner, rate), 0});
     } else if (colour == NoiseColour::Pink) {
@@ -74,7 +73,8 @@ void NoiseSource::Run(std::int64_t count, Take&& take) const {
     for (std::int64_t n = 0; n < count; ++n) {
         double value = random.Normal();
         for (std::size_t i = 0; i < sections_.size(); ++i) {
-            const double out = value - sections_[i].zero * inputs[i] + sections_[i].pole * outputs[i];
+            const double out =
+                value - sections_[i].zero * inputs[i] + sections_[i].pole * outputs[i];
             inputs[i] = value;
             outputs[i] = out;
             value = out;

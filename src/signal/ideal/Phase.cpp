@@ -28,8 +28,7 @@ std::int64_t TonePhase::ReducedNumerator(std::int64_t k) const {
 // epsilon + kFunctionError of its size. Then T rate is exact, and each further operation
 // rounds once more.
 template <typename T>
-LogSweepPhase::Constants<T> LogSweepPhase::ConstantsOf(Hertz from, Hertz to,
-                                                       std::int64_t seconds,
+LogSweepPhase::Constants<T> LogSweepPhase::ConstantsOf(Hertz from, Hertz to, std::int64_t seconds,
                                                        std::uint32_t rate) {
     const T low = from < to ? from : to;
     const T high = from < to ? to : from;
@@ -42,49 +41,34 @@ LogSweepPhase::Constants<T> LogSweepPhase::ConstantsOf(Hertz from, Hertz to,
 
 LogSweepPhase::LogSweepPhase(Hertz from, Hertz to, std::int64_t seconds, std::uint32_t rate)
     : steady_(from == to), from_(from), rate_(rate) {
-    if (!steady_) {
-        extended_ = ConstantsOf<long double>(from, to, seconds, rate);
-        quad_ = ConstantsOf<Quad>(from, to, seconds, rate);
+    if (steady_) {
+        return;
     }
-}
-
-template <>
-const LogSweepPhase::Constants<long double>& LogSweepPhase::Get<long double>() const {
-    return extended_;
-}
-
-template <>
-const LogSweepPhase::Constants<Quad>& LogSweepPhase::Get<Quad>() const {
-    return quad_;
+    extended_ = ConstantsOf<long double>(from, to, seconds, rate);
+    quad_ = ConstantsOf<Quad>(from, to, seconds, rate);
+    powers_.reserve(2 * kTableSize + kTopTableSize);
+    for (const auto& [size, step] : {std::pair{kTableSize, 1.0L}, std::pair{kTableSize, 0x1p10L},
+                                     std::pair{kTopTableSize, 0x1p20L}}) {
+        for (std::size_t i = 0; i < size; ++i) {
+            powers_.push_back(expl(static_cast<long double>(i) * step * extended_.perSample));
+        }
+    }
 }
 
 // With l the relative error of the logarithm: u = n ln(f2/f1) / (T rate) is within
 // (l + 2) epsilon of itself; expm1 passes a relative error of its argument on multiplied by
-// u e^u / (e^u - 1) <= 1 + |u| and adds kFunctionError; the scale f1 T / ln(f2/f1) is within
-// (l + 2) epsilon, and the product rounds once. So the phase p is within
-// ((1 + |u|)(l + 2) + (l + 2) + 8 + 1) epsilon of |p|; the bound below takes (2 + |u|)(l + 2) +
-// 9, with epsilon to spare. Taking away the nearest whole number is exact: both lie within a
-// factor of two of each other or the difference is the fraction of a number below 2^63.
-template <typename T>
-Turns<T> LogSweepPhase::At(std::int64_t n) const {
+// u e^u / (e^u - 1) <= 1 + |u| and adds kFunctionError; the scale is within (l + 1) epsilon,
+// and the product rounds once. So the phase p is within
+// ((1 + |u|)(l + 2) + (l + 1) + 8 + 1) epsilon of |p|; the bound takes (2 + |u|)(l + 2) + 10.
+template <>
+Turns<Quad> LogSweepPhase::At<Quad>(std::int64_t n) const {
     if (steady_) {
-        const std::int64_t remainder = (from_ * n) % rate_;
-        const std::int64_t reduced = 2 * remainder >= rate_ ? remainder - rate_ : remainder;
-        const T fraction = static_cast<T>(reduced) / static_cast<T>(rate_);
-        return {fraction, Magnitude(fraction) * Precision<T>::kEpsilon};
+        return SteadyAt<Quad>(n);
     }
-    const Constants<T>& constants = Get<T>();
-    const T u = static_cast<T>(n) * constants.perSample;
-    const T phase = constants.scale * Precision<T>::Expm1(u);
-    T fraction = phase - Precision<T>::Round(phase);
-    if (fraction == static_cast<T>(0.5)) {
-        fraction = -fraction;
-    }
-    const T units = (2 + Magnitude(u)) * (constants.relative + 2) + 10;
-    return {fraction, Magnitude(phase) * units * Precision<T>::kEpsilon};
+    const Quad u = static_cast<Quad>(n) * quad_.perSample;
+    const Quad phase = quad_.scale * Precision<Quad>::Expm1(u);
+    const Quad units = (2 + Magnitude(u)) * (quad_.relative + 2) + 10;
+    return {FractionOf(phase), Magnitude(phase) * units * Precision<Quad>::kEpsilon};
 }
-
-template Turns<long double> LogSweepPhase::At<long double>(std::int64_t) const;
-template Turns<Quad> LogSweepPhase::At<Quad>(std::int64_t) const;
 
 } // namespace kelvaro::ideal

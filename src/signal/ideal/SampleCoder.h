@@ -7,7 +7,7 @@
 #include "Measurement.h"
 #include "Precision.h"
 
-#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,10 +31,10 @@ public:
     void Write(T value, std::uint8_t* frame, bool& clipped) const;
 
 private:
-    using Sample = std::array<std::uint8_t, 4>;
+    // The sample's bits: the low 32 of the rounded and clipped integer, or the float's.
     template <typename T>
-    Sample Encode(T value) const;
-    void WriteFrame(const Sample& sample, std::uint8_t* frame) const;
+    std::uint32_t Encode(T value) const;
+    void WriteFrame(std::uint32_t sample, std::uint8_t* frame) const;
 
     PcmLayout layout_;
     bool float_;
@@ -42,5 +42,39 @@ private:
     std::size_t frameBytes_;
     long double fullScale_;
 };
+
+// The templates, here so that the loops that call them inline them.
+
+// Rounding and clipping are both monotonic, so the two ends of the interval give the same
+// sample exactly when every value between them does.
+template <typename T>
+inline std::uint32_t SampleCoder::Encode(T value) const {
+    const T limit = static_cast<T>(fullScale_);
+    const T clipped = value > limit ? limit : (value < -limit ? -limit : value);
+    if (float_) {
+        return std::bit_cast<std::uint32_t>(static_cast<float>(clipped));
+    }
+    // Through a double, exact for these integers, whose conversion needs no change of the x87
+    // rounding mode.
+    const auto integer = static_cast<double>(Precision<T>::Round(clipped));
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(integer));
+}
+
+template <typename T>
+inline bool SampleCoder::TryWrite(T value, T bound, std::uint8_t* frame, bool& clipped) const {
+    const std::uint32_t low = Encode(value - bound);
+    if (low != Encode(value + bound)) {
+        return false;
+    }
+    WriteFrame(low, frame);
+    clipped = Magnitude(value) - bound > static_cast<T>(fullScale_);
+    return true;
+}
+
+template <typename T>
+inline void SampleCoder::Write(T value, std::uint8_t* frame, bool& clipped) const {
+    WriteFrame(Encode(value), frame);
+    clipped = Magnitude(value) > static_cast<T>(fullScale_);
+}
 
 } // namespace kelvaro::ideal
