@@ -117,6 +117,60 @@ TEST_F(Play, PlaysOtherLayoutsAsRendered) {
     }
 }
 
+// What a sink of the signal's own format hears of --play, sample for sample: a null sink of that
+// rate, channel count and sample format made the server's default, its monitor read as it plays.
+TEST_F(Play, ASinkOfTheSignalsFormatHearsItExactly) {
+    const std::vector<std::string> server = StartServer();
+    const struct {
+        std::string bits;
+        std::string sampleFormat; // the sink's and the monitor's, as the server names it
+    } formats[] = {{"16", "s16le"}};
+    for (const auto& f : formats) {
+        const std::string sink = "kv48_" + f.sampleFormat;
+        const std::string spec[] = {"--format=" + f.sampleFormat, "--rate=48000", "--channels=2"};
+        const Outcome load = render_testing::RunProgram(
+            "/usr/bin/pactl", folder_,
+            {"load-module", "module-null-sink", "sink_name=" + sink, "format=" + f.sampleFormat,
+             "rate=48000", "channels=2", "norewinds=1"},
+            server);
+        ASSERT_EQ(load.status, 0) << load.err;
+        ASSERT_EQ(render_testing::RunProgram("/usr/bin/pactl", folder_, {"set-default-sink", sink},
+                                             server)
+                      .status,
+                  0);
+        const std::vector<std::string> play = {
+            "--play",  "--mode", "sweep",      "--sweep", "log",        "--init", "20",
+            "--final", "20000",  "--duration", "1",       "--level=-6", "--fade", "20",
+            "--rate",  "48000",  "--bits",     f.bits,    "--channel",  "right"};
+        std::vector<std::string> rendered = play;
+        rendered.front() = "--raw";
+        rendered.insert(rendered.end(), {"-o", "-"});
+        const std::string signal = render_testing::RunRender(folder_, rendered).out;
+        ASSERT_FALSE(signal.empty());
+
+        const fs::path heard = folder_ / "heard.raw";
+        Outcome played;
+        render_testing::RunProgram("/usr/bin/parec", folder_,
+                                   {"--device=" + sink + ".monitor", spec[0], spec[1], spec[2],
+                                    "--latency-msec=100", "--raw", heard.string()},
+                                   server, [&](pid_t monitor) {
+                                       // The monitor gives silence while nothing plays: once its
+                                       // file grows, it listens.
+                                       const auto giveUp = std::chrono::steady_clock::now() + 10s;
+                                       while (!(fs::exists(heard) && fs::file_size(heard) > 0) &&
+                                              std::chrono::steady_clock::now() < giveUp) {
+                                           std::this_thread::sleep_for(10ms);
+                                       }
+                                       played = Run(play, server);
+                                       std::this_thread::sleep_for(500ms);
+                                       ::kill(monitor, SIGTERM);
+                                   });
+        EXPECT_EQ(played.status, 0) << played.err;
+        EXPECT_NE(ReadFile(heard).find(signal), std::string::npos)
+            << f.bits << " bits: the sink did not hear the signal exactly";
+    }
+}
+
 TEST_F(Play, ALoopEndsCleanlyOnCtrlC) {
     const Outcome run = Run({"--play", "--loop", "--freq", "440"}, NullDevice(), [](pid_t pid) {
         std::this_thread::sleep_for(1500ms);
