@@ -2,9 +2,12 @@
 
 #include "audio/WaveOut.h"
 #include "signal/numeric/Conversions.h"
+#include "signal/numeric/ValueErrors.h"
 
 #include <chrono>
 #include <csignal>
+#include <limits>
+#include <string>
 #include <thread>
 
 namespace kelvaro::render {
@@ -44,6 +47,11 @@ void ListDevices(std::ostream& out) {
 void Play(std::span<const std::uint8_t> signal, const Options& options, bool toneBlock) {
     if (signal.empty()) {
         return;
+    }
+    // The device's block counts its bytes in 32 bits.
+    if (signal.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw RangeError("A signal of " + std::to_string(signal.size()) +
+                         " bytes is too long to play: the sound device takes at most 4 GiB");
     }
     // A stop asked for at any moment from here on ends the tone in order: reset, then close.
     interrupted = 0;

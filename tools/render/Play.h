@@ -16,7 +16,7 @@ void ListDevices(std::ostream& out);
 // SIGTERM, which reset and close the device), else a tone's one-second block (`toneBlock`)
 // `Duration` times and any other signal once. An empty signal opens no device. Raises
 // SoundDeviceError when the device cannot be opened or started, and when it fails while
-// playing.
+// playing; RangeError for a signal beyond the 4 GiB that a device's block holds.
 void Play(std::span<const std::uint8_t> signal, const Options& options, bool toneBlock);
 
 } // namespace kelvaro::render
