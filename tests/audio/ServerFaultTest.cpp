@@ -99,8 +99,8 @@ TEST_F(ServerFault, AServerThatStopsUnderAToneEndsItWithTheReason) {
     }
 }
 
-// PulseAudio ends a stream whose sink is unloaded; PipeWire keeps it, unlinked, and its play
-// position stands still.
+// PulseAudio ends a stream whose sink is unloaded; PipeWire keeps it, unlinked, or carries it
+// to another sink: either way the tone ends, naming the device as gone.
 TEST_F(ServerFault, ADeviceThatGoesAwayUnderALoopedToneEndsIt) {
     const bool pulse = std::string_view(KELVARO_TEST_SERVER_KIND) == "pulse";
     const std::string removeSink = std::string("XDG_RUNTIME_DIR=") + getenv("XDG_RUNTIME_DIR") +
@@ -112,8 +112,7 @@ TEST_F(ServerFault, ADeviceThatGoesAwayUnderALoopedToneEndsIt) {
     std::this_thread::sleep_for(500ms);
     ASSERT_EQ(std::system(removeSink.c_str()), 0);
     EXPECT_TRUE(WaitDone(playing.header, 3000));
-    EXPECT_EQ(playing.device.Failure(),
-              pulse ? "the device is no longer available" : "the device stopped playing");
+    EXPECT_EQ(playing.device.Failure(), "the device is no longer available");
 }
 
 // A server that takes the connection and then never answers fails the Open; it does not hang it.

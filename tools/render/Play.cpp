@@ -57,7 +57,7 @@ void Play(const SignalStream& stream, const Options& options) {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     if (!failure.empty()) {
-        throw SoundDeviceError(name, failure);
+        throw SoundDeviceStopped(name, failure);
     }
 }
 
