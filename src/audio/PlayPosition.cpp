@@ -7,6 +7,7 @@ void PlayPosition::Start(pa_usec_t now) {
     startIndex_.reset();
     lastRead_.reset();
     playing_ = 0;
+    readDue_ = 0;
     lastProgress_ = now;
 }
 
@@ -22,6 +23,7 @@ void PlayPosition::Answer(const TimingSnapshot& timing, pa_usec_t now) {
         lastProgress_ = now;
     }
     playing_ = *timing.readIndex - timing.sinkLatencyBytes;
+    readDue_ = now + timing.sinkLatencyUsec;
 }
 
 bool PlayPosition::Heard(std::uint64_t blockBytes) const {

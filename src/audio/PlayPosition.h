@@ -10,11 +10,16 @@
 //
 // A stall is judged by the clock alone, so that a server that stops answering is found as well
 // as one that answers with a read index that stands still: no change of the read index for
-// kStallUsec while the sink plays. Any change counts as progress, a step back too (a rewinding
-// sink moves the read index back when a write replaces what it had rendered ahead). A suspended
-// sink holds the clock: its stream waits, and the tone goes on when the sink resumes.
+// kStallUsec past the time the sink would take our next byte, while the sink plays. That time
+// is an answer's own time plus the sink latency it reports, what the sink holds before our next
+// byte: a PulseAudio null sink with rewinds renders up to 2 s ahead, so a new stream's first
+// bytes are read only up to 2 s after they arrive. Any change
+// counts as progress, a step back too (a rewinding sink moves the read index back when a write
+// replaces what it had rendered ahead). A suspended sink holds the clock: its stream waits, and
+// the tone goes on when the sink resumes.
 // No locking: the owner serialises the calls.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <pulse/sample.h>
@@ -26,6 +31,7 @@ namespace kelvaro::audio {
 struct TimingSnapshot {
     std::optional<std::int64_t> readIndex;  // none while libpulse marks it corrupt
     std::optional<std::int64_t> writeIndex; // likewise
+    pa_usec_t sinkLatencyUsec = 0;
     std::int64_t sinkLatencyBytes = 0;
 };
 
@@ -44,8 +50,10 @@ public:
     void Answer(const TimingSnapshot& timing, pa_usec_t now);
     // The sink is suspended at `now`: a stream that waits is no stall.
     void Hold(pa_usec_t now) { lastProgress_ = now; }
-    // True when the read index has stood still for kStallUsec up to `now`.
-    bool Stalled(pa_usec_t now) const { return now - lastProgress_ >= kStallUsec; }
+    // True when the read index has stood still for kStallUsec past the time it was due to move.
+    bool Stalled(pa_usec_t now) const {
+        return now >= std::max(lastProgress_, readDue_) + kStallUsec;
+    }
     // True once the block's first `blockBytes` have been played.
     bool Heard(std::uint64_t blockBytes) const;
 
@@ -54,6 +62,7 @@ private:
     std::optional<std::int64_t> startIndex_;
     std::optional<std::int64_t> lastRead_;
     std::int64_t playing_ = 0;
+    pa_usec_t readDue_ = 0; // when the sink will take our next byte, by the last answer
     pa_usec_t lastProgress_ = 0;
 };
 

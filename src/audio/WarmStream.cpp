@@ -279,6 +279,7 @@ void WarmStream::CheckPosition() {
     if (!timing->write_index_corrupt) {
         snapshot.writeIndex = timing->write_index;
     }
+    snapshot.sinkLatencyUsec = timing->sink_usec;
     snapshot.sinkLatencyBytes =
         static_cast<std::int64_t>(pa_usec_to_bytes(timing->sink_usec, &spec_));
     block_->position.Answer(snapshot, pa_rtclock_now());

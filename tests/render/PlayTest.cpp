@@ -126,8 +126,7 @@ TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
             server_.Stop();
         });
         EXPECT_EQ(gone.status, 3) << arguments[1];
-        EXPECT_EQ(gone.err,
-                  "Cannot open the sound device \"Null Output\": the sound server stopped\n")
+        EXPECT_EQ(gone.err, "The sound device \"Null Output\" stopped: the sound server stopped\n")
             << arguments[1];
     }
 }

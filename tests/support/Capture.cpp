@@ -1,5 +1,6 @@
 #include "support/Capture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -49,6 +50,30 @@ RecordCapture::~RecordCapture() {
 
 Samples RecordCapture::Finish() {
     return ReadSamples(file_).value_or(Samples{});
+}
+
+Sounding SoundingOf(const Samples& samples) {
+    int loudest = 0;
+    for (const std::int16_t sample : samples) {
+        loudest = std::max(loudest, std::abs(int{sample}));
+    }
+    const int quiet = loudest / 50;
+    Sounding sounding;
+    std::size_t quietSince = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(int{samples[i]}) <= quiet) {
+            continue;
+        }
+        if (!sounding.any) {
+            sounding.first = i;
+            sounding.any = true;
+        } else {
+            sounding.longestQuiet = std::max(sounding.longestQuiet, i - quietSince);
+        }
+        sounding.last = i;
+        quietSince = i + 1;
+    }
+    return sounding;
 }
 
 } // namespace kelvaro::test_support
