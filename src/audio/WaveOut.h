@@ -90,8 +90,12 @@ class OutputDevice;
 // Failures come back as kelvaro::SoundDeviceError (SoundDeviceError.h), whose text is
 // "Cannot open the sound device "NAME": REASON". An operation that raises it leaves the
 // WaveOut closed: a device that could not be opened or started needs no Reset or Close.
-// A failure while the block plays (the server stopped, the device went away) sets the done bit
-// and is kept in Failure().
+// A failure while the block plays (the server stopped, the device went away or stood still)
+// sets the done bit and is kept in Failure(); the caller reports it as SoundDeviceStopped,
+// "The sound device "NAME" stopped: REASON". A suspended sink is no failure: the block waits
+// and goes on when the sink resumes. A block plays on the device it was opened on until it
+// ends: where the user moves it, it follows, but where the server carries it away from a
+// device that went, it ends with the failure.
 class WaveOut {
 public:
     WaveOut();
@@ -100,14 +104,16 @@ public:
     WaveOut(const WaveOut&) = delete;
     WaveOut& operator=(const WaveOut&) = delete;
 
-    // The names of the output devices (on the sound server, the sinks' descriptions, in the
-    // server's order); a name's index is its device id. Raises SoundDeviceError, naming the
-    // default device, when the sound server cannot be reached.
+    // The names of the output devices (on the sound server, the sinks' descriptions: the
+    // server's default sink first, the others in the server's order); a name's index is its
+    // device id, and means that device until the next call, whatever the server adds or
+    // removes meanwhile. Raises SoundDeviceError, naming the default device, when the sound
+    // server cannot be reached.
     static std::vector<std::string> DeviceNames();
 
     // Opens the device for output in `format`; DeviceId::kDefault is the server's default
-    // device. Raises SoundDeviceError when there is no such device, the format is refused, or
-    // the sound server cannot be reached.
+    // device. Raises SoundDeviceError when there is no such device (a listed device that is
+    // gone is named as listed), the format is refused, or the sound server cannot be reached.
     void Open(DeviceId id, const WaveFormat& format);
     // Marks the header as handed to this device.
     void Prepare(WaveHeader& header);
@@ -115,7 +121,9 @@ public:
     // device still held. Raises SoundDeviceError (and closes) when the device cannot start. An
     // empty block or a loop count of 0 plays nothing and is done at once.
     void Write(WaveHeader& header);
-    // Stops playback at once and sets the done bit of the block being played.
+    // Stops playback and sets the done bit of the block being played; the block is never read
+    // again. What the server holds of it plays on for at most 4 ms, then silence: a Write in
+    // that time (a retune) replaces it at the read position with no silence between.
     void Reset();
     // Takes the header back; the block must be done.
     void Unprepare(WaveHeader& header);

@@ -8,7 +8,6 @@
 #include "signal/Synthesis.h"
 #include "support/Capture.h"
 #include "support/SoundServer.h"
-#include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 using test_support::MonitorCapture;
 using test_support::Sounding;
 using test_support::SoundingOf;
+
+test_support::PrivateServer* server = nullptr;
 
 constexpr double kCaptureRate = 44100;
 // A hole in a tone: the envelope's unit (Capture.h).
@@ -52,7 +53,16 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-class StockPlayback : public ::testing::TestWithParam<Case> {};
+// The server runs from the first test on, for all of them.
+void StartServerOnce() {
+    static const bool started = server->Start();
+    ASSERT_TRUE(started);
+}
+
+class StockPlayback : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { StartServerOnce(); }
+};
 
 TEST_P(StockPlayback, EveryToneIsHeardFromItsStartToItsEndWithoutAHole) {
     const Case& c = GetParam();
@@ -105,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 // As the window's semitone buttons retune: the old tone stopped and closed, the new one
 // computed, opened and written. The old one plays on until the new one replaces it.
 TEST(StockRetune, RetunesFollowEachOtherWithoutAGap) {
+    StartServerOnce();
     std::vector<std::uint8_t> blocks[] = {Render(ToneSettings{}),
                                           Render(ToneSettings{.Frequency = "1059"})};
     WaveHeader header;
@@ -135,26 +146,10 @@ TEST(StockRetune, RetunesFollowEachOtherWithoutAGap) {
     EXPECT_LE(sounding.longestQuiet, 2 * kHole) << Milliseconds(sounding.longestQuiet) << " ms";
 }
 
-// The server of this program, started before the first test and stopped after the last.
-class ServerOfThisProgram : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(server_.Start());
-        server_.UseInThisProcess();
-        ::unsetenv("KELVARO_AUDIO");
-    }
-    void TearDown() override { server_.Stop(); }
-
-private:
-    test_support::TemporaryFolder folder_{"kelvaro-stock"};
-    test_support::PrivateServer server_{folder_.path() / "server", KELVARO_TEST_SERVER_KIND};
-};
-
 } // namespace
 } // namespace kelvaro::audio::testing
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new kelvaro::audio::testing::ServerOfThisProgram);
-    return RUN_ALL_TESTS();
+    return kelvaro::test_support::RunTestsWithOwnServer(
+        argc, argv, "kelvaro-stock", KELVARO_TEST_SERVER_KIND, kelvaro::audio::testing::server);
 }

@@ -1,8 +1,11 @@
 #include "support/SoundServer.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 namespace kelvaro::test_support {
@@ -56,6 +59,20 @@ std::vector<std::string> PrivateServer::Environment() const {
 
 void PrivateServer::UseInThisProcess() const {
     PointClientsAt(folder_);
+}
+
+int RunTestsWithOwnServer(int argc, char** argv, const std::string& name, const std::string& kind,
+                          PrivateServer*& server) {
+    const TemporaryFolder folder(name);
+    PrivateServer own(folder.path() / "server", kind);
+    server = &own;
+    own.UseInThisProcess();
+    ::unsetenv("KELVARO_AUDIO");
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    own.Stop();
+    server = nullptr;
+    return result;
 }
 
 void UseTestSoundServer() {
