@@ -9,11 +9,18 @@ namespace kelvaro::audio {
 
 namespace {
 
+// The stream takes the format as it is, so that the server converts it only where the sink
+// itself needs another (a sink of the same format plays it sample for sample).
 pa_sample_spec SampleSpecOf(const WaveFormat& format) {
     pa_sample_spec sampleSpec{};
-    sampleSpec.format = format.bitsPerSample == 8    ? PA_SAMPLE_U8
-                        : format.bitsPerSample == 16 ? PA_SAMPLE_S16LE
-                                                     : PA_SAMPLE_S32LE;
+    if (format.formatTag == WaveFormat::kIeeeFloat) {
+        sampleSpec.format = PA_SAMPLE_FLOAT32LE;
+    } else {
+        sampleSpec.format = format.bitsPerSample == 8    ? PA_SAMPLE_U8
+                            : format.bitsPerSample == 16 ? PA_SAMPLE_S16LE
+                            : format.bitsPerSample == 24 ? PA_SAMPLE_S24LE
+                                                         : PA_SAMPLE_S32LE;
+    }
     sampleSpec.rate = format.samplesPerSecond;
     sampleSpec.channels = static_cast<std::uint8_t>(format.channels);
     return sampleSpec;

@@ -22,12 +22,16 @@ const Backend& SelectedBackend() {
     return choice && std::string_view(choice) == "null" ? NullBackend() : PulseBackend();
 }
 
-// The reason a format cannot be played, or empty when it is a consistent PCM format.
+// The reason a format cannot be played, or empty when it is one the devices take as it is:
+// PCM of 8, 16, 24 (packed in 3 bytes) or 32 bits, or 32-bit float; mono or stereo; 8 kHz to
+// 384 kHz; with the block size and byte rate that these give.
 std::string FormatProblem(const WaveFormat& format) {
-    const bool sizes =
-        format.bitsPerSample == 8 || format.bitsPerSample == 16 || format.bitsPerSample == 32;
-    if (format.formatTag != WaveFormat::kPcm || !sizes || format.channels == 0 ||
-        format.samplesPerSecond == 0) {
+    const bool pcm = format.formatTag == WaveFormat::kPcm &&
+                     (format.bitsPerSample == 8 || format.bitsPerSample == 16 ||
+                      format.bitsPerSample == 24 || format.bitsPerSample == 32);
+    const bool real = format.formatTag == WaveFormat::kIeeeFloat && format.bitsPerSample == 32;
+    if (!(pcm || real) || format.channels < 1 || format.channels > 2 ||
+        format.samplesPerSecond < 8000 || format.samplesPerSecond > 384000) {
         return "the format is not supported";
     }
     if (format.blockAlign != format.channels * format.bitsPerSample / 8 ||

@@ -18,7 +18,10 @@ struct DeviceId {
     static constexpr std::int32_t kDefault = -1;
 };
 
-// The sample format of an open device. The program only ever plays its own format.
+// The sample format of an open device: the program's own is the default (16-bit mono PCM at
+// 44100 Hz). Open also takes PCM of 8, 16, 24 (3 bytes, little-endian) or 32 bits and 32-bit
+// IEEE float, mono or stereo (interleaved), at 8000 to 384000 Hz, with blockAlign and
+// averageBytesPerSecond that agree; the device plays exactly that format, converting nothing.
 struct WaveFormat {
     std::uint16_t formatTag = kPcm;
     std::uint16_t channels = 1;
@@ -29,6 +32,7 @@ struct WaveFormat {
     std::uint16_t extraSize = 0;
 
     static constexpr std::uint16_t kPcm = 1;
+    static constexpr std::uint16_t kIeeeFloat = 3;
 };
 
 // Bits of WaveHeader::flags.
@@ -56,7 +60,7 @@ inline constexpr std::uint32_t kLoopForever = 0xFFFFFFFF;
 // with IsDone(). Storing new flags (for example kHeaderLoopBlock) clears it for the next block.
 struct WaveHeader {
     const std::uint8_t* data = nullptr;
-    std::uint32_t bufferLength = 0; // bytes at `data`: 16-bit little-endian samples
+    std::uint32_t bufferLength = 0; // bytes at `data`: whole frames of the open format
     std::atomic<std::uint32_t> flags = 0;
     std::uint32_t loops = 1; // passes of the block when both loop bits are set
     std::uint32_t reserved = 0;

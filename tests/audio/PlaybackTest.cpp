@@ -147,9 +147,14 @@ TEST_F(Playback, AnIdPastTheListOrAFormatRefusedOpensNothing) {
     WaveFormat stereoAsMono;
     stereoAsMono.channels = 2;
     WaveFormat float24;
+    float24.formatTag = WaveFormat::kIeeeFloat;
     float24.bitsPerSample = 24;
     float24.blockAlign = 3;
     float24.averageBytesPerSecond = 3 * 44100;
+    WaveFormat surround = WaveFormat{};
+    surround.channels = 6;
+    surround.blockAlign = 12;
+    surround.averageBytesPerSecond = 12 * 44100;
     const std::string device = kNullDevice ? "Null Output" : WaveOut::DeviceNames().at(0);
     const struct {
         DeviceId id;
@@ -162,6 +167,8 @@ TEST_F(Playback, AnIdPastTheListOrAFormatRefusedOpensNothing) {
         {DeviceId{0}, stereoAsMono,
          "Cannot open the sound device \"" + device + "\": the format is inconsistent"},
         {DeviceId{0}, float24,
+         "Cannot open the sound device \"" + device + "\": the format is not supported"},
+        {DeviceId{0}, surround,
          "Cannot open the sound device \"" + device + "\": the format is not supported"},
     };
     for (const auto& c : cases) {
