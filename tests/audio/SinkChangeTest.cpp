@@ -27,35 +27,16 @@ using namespace std::chrono_literals;
 
 test_support::PrivateServer* server = nullptr;
 
-// What a shell command printed; an empty text when it failed.
-std::string Output(const std::string& command) {
-    std::string text;
-    if (std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        std::array<char, 256> chunk{};
-        while (std::fgets(chunk.data(), chunk.size(), pipe)) {
-            text += chunk.data();
-        }
-        if (::pclose(pipe) != 0) {
-            text.clear();
-        }
-    }
-    return text;
-}
-
 // Loads another null sink; returns its module's index.
 std::string LoadSink(const std::string& name, const std::string& description) {
-    std::string module = Output("pactl load-module module-null-sink sink_name=" + name +
-                                " sink_properties=device.description=" + description);
-    while (!module.empty() && module.back() == '\n') {
-        module.pop_back();
-    }
-    return module;
+    return test_support::Pactl("load-module module-null-sink sink_name=" + name +
+                               " sink_properties=device.description=" + description);
 }
 
 // The name of the sink each of our sink inputs plays on (PulseAudio's short lists give indexes).
 std::vector<std::string> SinksPlayedOn() {
     std::map<std::string, std::string> sinkNames;
-    std::istringstream sinks(Output("pactl list short sinks"));
+    std::istringstream sinks(test_support::Pactl("list short sinks"));
     for (std::string line; std::getline(sinks, line);) {
         std::istringstream fields(line);
         std::string index, name;
@@ -63,7 +44,7 @@ std::vector<std::string> SinksPlayedOn() {
         sinkNames[index] = name;
     }
     std::vector<std::string> played;
-    std::istringstream inputs(Output("pactl list short sink-inputs"));
+    std::istringstream inputs(test_support::Pactl("list short sink-inputs"));
     for (std::string line; std::getline(inputs, line);) {
         std::istringstream fields(line);
         std::string index, sink;
@@ -74,7 +55,7 @@ std::vector<std::string> SinksPlayedOn() {
 }
 
 std::string FirstSinkInput() {
-    std::istringstream fields(Output("pactl list short sink-inputs"));
+    std::istringstream fields(test_support::Pactl("list short sink-inputs"));
     std::string index;
     fields >> index;
     return index;

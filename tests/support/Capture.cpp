@@ -10,7 +10,7 @@ namespace kelvaro::test_support {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-MonitorCapture::MonitorCapture(std::chrono::milliseconds latency) {
+MonitorCapture::MonitorCapture(std::chrono::milliseconds latency, const MonitorFormat& format) {
     monitor_.emplace(
         [this](std::span<const std::int16_t> samples, SinkMonitor::Clock::time_point) {
             std::lock_guard lock(mutex_);
@@ -18,7 +18,7 @@ MonitorCapture::MonitorCapture(std::chrono::milliseconds latency) {
             anyRead_ = true;
             flowing_.notify_all();
         },
-        latency);
+        latency, format);
     // The monitor gives silence while nothing plays: once it flows, the capture runs.
     std::unique_lock lock(mutex_);
     if (!flowing_.wait_for(lock, 3s, [this] { return anyRead_; })) {

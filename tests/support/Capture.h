@@ -25,7 +25,8 @@ public:
 // a stream started then is heard from its first sample.
 class MonitorCapture final : public Capture {
 public:
-    explicit MonitorCapture(std::chrono::milliseconds latency = std::chrono::milliseconds(100));
+    explicit MonitorCapture(std::chrono::milliseconds latency = std::chrono::milliseconds(100),
+                            const MonitorFormat& format = {});
     Samples Finish() override;
 
 private:

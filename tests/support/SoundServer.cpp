@@ -2,7 +2,9 @@
 
 #include "support/TemporaryFolder.h"
 
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -59,6 +61,23 @@ std::vector<std::string> PrivateServer::Environment() const {
 
 void PrivateServer::UseInThisProcess() const {
     PointClientsAt(folder_);
+}
+
+std::string Pactl(const std::string& arguments) {
+    std::string text;
+    if (std::FILE* pipe = ::popen(("pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
+        std::array<char, 256> chunk{};
+        while (std::fgets(chunk.data(), chunk.size(), pipe)) {
+            text += chunk.data();
+        }
+        if (::pclose(pipe) != 0) {
+            text.clear();
+        }
+    }
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
 }
 
 int RunTestsWithOwnServer(int argc, char** argv, const std::string& name, const std::string& kind,
