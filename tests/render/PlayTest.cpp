@@ -4,6 +4,7 @@
 #include "RenderProcess.h"
 #include "signal/Synthesis.h"
 #include "signal/ideal/Measurement.h"
+#include "support/Capture.h"
 #include "support/SoundServer.h"
 #include "support/TemporaryFolder.h"
 
@@ -121,53 +122,44 @@ TEST_F(Play, PlaysOtherLayoutsAsRendered) {
 // rate, channel count and sample format made the server's default, its monitor read as it plays.
 TEST_F(Play, ASinkOfTheSignalsFormatHearsItExactly) {
     const std::vector<std::string> server = StartServer();
+    server_.UseInThisProcess();
     const struct {
-        std::string bits;
+        std::vector<std::string> format;
         std::string sampleFormat; // the sink's and the monitor's, as the server names it
-    } formats[] = {{"16", "s16le"}};
+    } formats[] = {
+        {{"--bits", "16"}, "s16le"},
+        {{"--bits", "24"}, "s24le"},
+        {{"--encoding", "float"}, "float32le"},
+    };
     for (const auto& f : formats) {
         const std::string sink = "kv48_" + f.sampleFormat;
-        const std::string spec[] = {"--format=" + f.sampleFormat, "--rate=48000", "--channels=2"};
-        const Outcome load = render_testing::RunProgram(
-            "/usr/bin/pactl", folder_,
-            {"load-module", "module-null-sink", "sink_name=" + sink, "format=" + f.sampleFormat,
-             "rate=48000", "channels=2", "norewinds=1"},
-            server);
-        ASSERT_EQ(load.status, 0) << load.err;
-        ASSERT_EQ(render_testing::RunProgram("/usr/bin/pactl", folder_, {"set-default-sink", sink},
-                                             server)
-                      .status,
-                  0);
-        const std::vector<std::string> play = {
-            "--play",  "--mode", "sweep",      "--sweep", "log",        "--init", "20",
-            "--final", "20000",  "--duration", "1",       "--level=-6", "--fade", "20",
-            "--rate",  "48000",  "--bits",     f.bits,    "--channel",  "right"};
+        ASSERT_NE(test_support::Pactl("load-module module-null-sink sink_name=" + sink +
+                                      " format=" + f.sampleFormat +
+                                      " rate=48000 channels=2 norewinds=1"),
+                  "")
+            << f.sampleFormat;
+        test_support::Pactl("set-default-sink " + sink);
+        std::vector<std::string> play = {"--play", "--mode",     "sweep",   "--sweep", "log",
+                                         "--init", "20",         "--final", "20000",   "--duration",
+                                         "1",      "--level=-6", "--fade",  "20",      "--rate",
+                                         "48000",  "--channel",  "right"};
+        play.insert(play.end(), f.format.begin(), f.format.end());
         std::vector<std::string> rendered = play;
         rendered.front() = "--raw";
         rendered.insert(rendered.end(), {"-o", "-"});
         const std::string signal = render_testing::RunRender(folder_, rendered).out;
         ASSERT_FALSE(signal.empty());
 
-        const fs::path heard = folder_ / "heard.raw";
-        Outcome played;
-        render_testing::RunProgram("/usr/bin/parec", folder_,
-                                   {"--device=" + sink + ".monitor", spec[0], spec[1], spec[2],
-                                    "--latency-msec=100", "--raw", heard.string()},
-                                   server, [&](pid_t monitor) {
-                                       // The monitor gives silence while nothing plays: once its
-                                       // file grows, it listens.
-                                       const auto giveUp = std::chrono::steady_clock::now() + 10s;
-                                       while (!(fs::exists(heard) && fs::file_size(heard) > 0) &&
-                                              std::chrono::steady_clock::now() < giveUp) {
-                                           std::this_thread::sleep_for(10ms);
-                                       }
-                                       played = Run(play, server);
-                                       std::this_thread::sleep_for(500ms);
-                                       ::kill(monitor, SIGTERM);
-                                   });
+        test_support::MonitorCapture capture(
+            100ms,
+            {.source = sink + ".monitor", .format = f.sampleFormat, .rate = 48000, .channels = 2});
+        const Outcome played = Run(play, server);
+        const test_support::Samples heard = capture.Finish();
         EXPECT_EQ(played.status, 0) << played.err;
-        EXPECT_NE(ReadFile(heard).find(signal), std::string::npos)
-            << f.bits << " bits: the sink did not hear the signal exactly";
+        const std::string bytes(reinterpret_cast<const char*>(heard.data()),
+                                heard.size() * sizeof(std::int16_t));
+        EXPECT_NE(bytes.find(signal), std::string::npos)
+            << f.sampleFormat << ": the sink did not hear the signal exactly";
     }
 }
 
@@ -221,9 +213,8 @@ TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
             server_.Stop();
         });
         EXPECT_EQ(gone.status, 3) << arguments[1];
-        EXPECT_EQ(gone.err,
-                  "kelvaro-render: Cannot open the sound device \"Null Output\": the sound server "
-                  "stopped\n")
+        EXPECT_EQ(gone.err, "kelvaro-render: The sound device \"Null Output\" stopped: the sound "
+                            "server stopped\n")
             << arguments[1];
     }
 }

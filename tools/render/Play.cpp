@@ -22,11 +22,9 @@ void OnInterrupt(int) {
 
 // The device's format for the layout: the file's rate, channels and samples, converted nowhere.
 audio::WaveFormat FormatOf(const ideal::PcmLayout& layout) {
-    // WAVE_FORMAT_IEEE_FLOAT
-    constexpr std::uint16_t kIeeeFloat = 3;
     audio::WaveFormat format;
-    format.formatTag =
-        layout.encoding == ideal::Encoding::Float ? kIeeeFloat : audio::WaveFormat::kPcm;
+    format.formatTag = layout.encoding == ideal::Encoding::Float ? audio::WaveFormat::kIeeeFloat
+                                                                 : audio::WaveFormat::kPcm;
     format.channels = layout.channels;
     format.samplesPerSecond = layout.rate;
     format.bitsPerSample = layout.bits;
@@ -80,7 +78,7 @@ void Play(std::span<const std::uint8_t> signal, const Options& options, bool ton
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     if (!failure.empty()) {
-        throw SoundDeviceError(name, failure);
+        throw SoundDeviceStopped(name, failure);
     }
 }
 
