@@ -2,14 +2,10 @@
 
 #include "signal/fast/FastSynthesis.h"
 #include "signal/fill/FillInPlace.h"
+#include "signal/fill/WorkerThreads.h"
 
 #include <algorithm>
 #include <bit>
-#include <thread>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 namespace kelvaro {
 
@@ -21,20 +17,6 @@ constexpr std::size_t kChunkSamples = 32768;
 // Shorter buffers (the one-second tone) are computed on the calling thread: starting threads
 // would cost more than it saves.
 constexpr std::size_t kThreadedFrom = 65536;
-
-// The machine's thread count, but no more than the processors this process may run on (as
-// taskset or a container restrict it): more threads than that only take turns, and the chunks
-// wait for each other in order.
-unsigned WorkerThreads() {
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-#ifdef __linux__
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        threads = std::min(threads, static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed))));
-    }
-#endif
-    return threads;
-}
 
 } // namespace
 

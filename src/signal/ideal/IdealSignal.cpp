@@ -116,7 +116,8 @@ std::uint64_t IdealSignal<Law>::Write(std::int64_t first, std::int64_t end,
                                       const SampleCoder& coder, std::uint8_t* frames) const {
     std::uint64_t clipped = 0;
     for (std::int64_t k = first; k < end; ++k) {
-        std::uint8_t* const frame = frames + static_cast<std::size_t>(k - first) * coder.FrameBytes();
+        std::uint8_t* const frame =
+            frames + static_cast<std::size_t>(k - first) * coder.FrameBytes();
         bool beyond = false;
         const Estimate<double> fast = At<double>(k);
         if (fast.open || !coder.TryWrite(fast.value, fast.bound, frame, beyond)) {

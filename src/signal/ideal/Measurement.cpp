@@ -6,6 +6,7 @@
 #include "SampleCoder.h"
 #include "signal/Synthesis.h"
 #include "signal/fill/FillInPlace.h"
+#include "signal/fill/WorkerThreads.h"
 #include "signal/formats/WavFile.h"
 #include "signal/numeric/Conversions.h"
 #include "signal/numeric/SampleSteps.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <thread>
 
 namespace kelvaro::ideal {
 
@@ -85,7 +85,7 @@ std::uint64_t FillIdeal(const IdealSignal<Law>& signal, const SampleCoder& coder
     const std::size_t frameBytes = coder.FrameBytes();
     std::size_t done = 0;
     FillInPlace(
-        bytes, kChunkItems, std::max(1u, std::thread::hardware_concurrency()),
+        bytes, kChunkItems, WorkerThreads(),
         [&](std::size_t firstItem, std::span<std::int16_t> items, std::size_t& written) {
             auto* const out = reinterpret_cast<std::uint8_t*>(items.data());
             const std::int64_t first = static_cast<std::int64_t>(2 * firstItem / frameBytes);

@@ -27,5 +27,4 @@ void SampleCoder::WriteFrame(std::uint32_t sample, std::uint8_t* frame) const {
     }
 }
 
-
 } // namespace kelvaro::ideal
