@@ -11,7 +11,7 @@ namespace {
 
 std::string ChosenServerKind() {
     const char* kind = std::getenv("KELVARO_BENCH_SERVER");
-    return kind && std::string_view(kind) == "pipewire" ? "pipewire" : "pulse";
+    return kind ? kind : "pulse";
 }
 
 } // namespace

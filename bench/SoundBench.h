@@ -24,9 +24,10 @@ inline constexpr std::chrono::milliseconds kMonitorLatency{1};
 // median and spread and their worst: a sound device's latency is judged by its worst case.
 void LatencyRuns(benchmark::internal::Benchmark* benchmark);
 
-// Starts the tests' private sound server of the kind KELVARO_BENCH_SERVER names ("pulse", the
-// default, or "pipewire") in a folder of its own under the temporary folder, and points this
-// process's sound clients at it (XDG_RUNTIME_DIR, HOME; KELVARO_AUDIO unset).
+// Starts the tests' private sound server of the kind KELVARO_BENCH_SERVER names (any kind of
+// tests/audio/sound-server.sh; "pulse" by default) in a folder of its own under the temporary
+// folder, and points this process's sound clients at it (XDG_RUNTIME_DIR, HOME; KELVARO_AUDIO
+// unset).
 class PrivateSoundServer {
 public:
     explicit PrivateSoundServer(std::string_view name);

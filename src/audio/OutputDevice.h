@@ -43,8 +43,8 @@ public:
     // header's loop fields are final; the block is not empty and plays at least once. The device
     // sets the done bit when the block has been heard to its end, or on a failure.
     virtual void Start(WaveHeader& header) = 0;
-    // Stops playback at once and sets the done bit of the block being played. When it returns
-    // the device no longer reads the block.
+    // Stops playback and sets the done bit of the block being played. When it returns the
+    // device no longer reads the block; what it has already handed on may play out briefly.
     virtual void Stop() = 0;
     // Why playback ended by itself before its end; empty when it did not.
     virtual std::string Failure() const = 0;

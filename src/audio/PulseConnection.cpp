@@ -1,5 +1,6 @@
 #include "PulseConnection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -81,6 +82,21 @@ void PulseConnection::Drop() {
     }
 }
 
+void PulseConnection::ServerChanged(pa_context*, pa_subscription_event_type_t event,
+                                    std::uint32_t index, void* userdata) {
+    auto* self = static_cast<PulseConnection*>(userdata);
+    const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    // A sink's volume or state changes often and leaves the list as it is.
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER || type != PA_SUBSCRIPTION_EVENT_CHANGE) {
+        ++self->sinkChanges_;
+    }
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK && type == PA_SUBSCRIPTION_EVENT_REMOVE &&
+        self->onSinkRemoved_) {
+        self->onSinkRemoved_(index);
+    }
+}
+
 void PulseConnection::StateChanged(pa_context* context, void* userdata) {
     auto* self = static_cast<PulseConnection*>(userdata);
     const pa_context_state_t state = pa_context_get_state(context);
@@ -97,6 +113,7 @@ pa_context* PulseConnection::Connect(Lock& lock) {
     }
     Drop();
     ready_ = false;
+    ++sinkChanges_;
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Kelvaro");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "kelvaro");
@@ -113,6 +130,12 @@ pa_context* PulseConnection::Connect(Lock& lock) {
             const pa_context_state_t state = pa_context_get_state(context_);
             if (state == PA_CONTEXT_READY) {
                 ready_ = true;
+                pa_context_set_subscribe_callback(context_, ServerChanged, this);
+                const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                                      PA_SUBSCRIPTION_MASK_SERVER);
+                if (pa_operation* op = pa_context_subscribe(context_, mask, nullptr, nullptr)) {
+                    pa_operation_unref(op);
+                }
                 return context_;
             }
             if (!PA_CONTEXT_IS_GOOD(state)) {
@@ -131,14 +154,24 @@ pa_context* PulseConnection::Connect(Lock& lock) {
 
 DeviceList PulseConnection::Sinks(Lock& lock) {
     pa_context* context = Connect(lock);
+    if (sinks_ && sinksAnswered_ == sinkChanges_) {
+        return *sinks_;
+    }
     SinkQuery query{this, {}, {}};
+    // Taken before the questions: a change while they are answered makes the answer stale.
+    const std::uint64_t changes = sinkChanges_;
     Await(lock, pa_context_get_server_info(context, OnServerInfo, &query));
     Await(lock, pa_context_get_sink_info_list(context, OnSinkInfo, &query));
-    for (std::size_t i = 0; i < query.list.devices.size(); ++i) {
-        if (query.list.devices[i].key == query.defaultSink) {
-            query.list.defaultIndex = i;
-        }
+    std::vector<Device>& devices = query.list.devices;
+    const auto preferred = std::find_if(devices.begin(), devices.end(), [&](const Device& device) {
+        return device.key == query.defaultSink;
+    });
+    if (preferred != devices.end()) {
+        std::rotate(devices.begin(), preferred, preferred + 1);
+        query.list.defaultIndex = 0;
     }
+    sinks_ = query.list;
+    sinksAnswered_ = changes;
     return std::move(query.list);
 }
 

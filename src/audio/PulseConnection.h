@@ -10,8 +10,10 @@
 
 #include "OutputDevice.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <pulse/pulseaudio.h>
 #include <string>
 
@@ -42,7 +44,9 @@ public:
     // A context that is ready, connecting (again) when there is none. Raises BackendError with
     // the reason when the server cannot be reached. Needs the lock.
     pa_context* Connect(Lock& lock);
-    // The server's sinks in its order and its default sink; needs the lock.
+    // The server's sinks: its default sink first, then the others in the server's order. Asked
+    // of the server only when a sink or the default changed since the last answer (a
+    // subscription tells), so that an Open costs no round trip. Needs the lock.
     DeviceList Sinks(Lock& lock);
 
     // Waits, with the lock, until the loop signals (a callback called Signal); not on the loop.
@@ -73,6 +77,9 @@ public:
     // Called on the loop's thread when the connection is lost, before the context is dropped.
     using LossListener = std::function<void(const std::string& reason)>;
     void OnLoss(LossListener listener) { onLoss_ = std::move(listener); }
+    // Called on the loop's thread when the sink with this index is removed from the server.
+    using SinkRemovedListener = std::function<void(std::uint32_t index)>;
+    void OnSinkRemoved(SinkRemovedListener listener) { onSinkRemoved_ = std::move(listener); }
 
     pa_threaded_mainloop* Loop() const { return loop_; }
 
@@ -80,11 +87,17 @@ private:
     PulseConnection();
     void Drop();
     static void StateChanged(pa_context* context, void* self);
+    static void ServerChanged(pa_context* context, pa_subscription_event_type_t event,
+                              std::uint32_t index, void* self);
 
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     bool ready_ = false; // the context reached READY: a failure from here on is a loss
     LossListener onLoss_;
+    SinkRemovedListener onSinkRemoved_;
+    std::optional<DeviceList> sinks_; // the last answer
+    std::uint64_t sinksAnswered_ = 0; // the count of changes it answered
+    std::uint64_t sinkChanges_ = 0;   // of the sinks, the default sink or the connection
 };
 
 // The reason that libpulse gives for the context's last error.

@@ -2,7 +2,10 @@
 
 #include "OutputDevice.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -12,18 +15,23 @@ namespace {
 
 // Stands for the device in messages when the list cannot say which one it is.
 constexpr const char* kDefaultDeviceName = "default device";
+constexpr const char* kDeviceGone = "the device is no longer available";
 
 const Backend& SelectedBackend() {
     const char* choice = std::getenv("KELVARO_AUDIO");
     return choice && std::string_view(choice) == "null" ? NullBackend() : PulseBackend();
 }
 
-// The reason a format cannot be played, or empty when it is a consistent PCM format.
+// The reason a format cannot be played, or empty when it is one the devices take as it is:
+// PCM of 8, 16, 24 (packed in 3 bytes) or 32 bits, or 32-bit float; mono or stereo; 8 kHz to
+// 384 kHz; with the block size and byte rate that these give.
 std::string FormatProblem(const WaveFormat& format) {
-    const bool sizes =
-        format.bitsPerSample == 8 || format.bitsPerSample == 16 || format.bitsPerSample == 32;
-    if (format.formatTag != WaveFormat::kPcm || !sizes || format.channels == 0 ||
-        format.samplesPerSecond == 0) {
+    const bool pcm = format.formatTag == WaveFormat::kPcm &&
+                     (format.bitsPerSample == 8 || format.bitsPerSample == 16 ||
+                      format.bitsPerSample == 24 || format.bitsPerSample == 32);
+    const bool real = format.formatTag == WaveFormat::kIeeeFloat && format.bitsPerSample == 32;
+    if (!(pcm || real) || format.channels < 1 || format.channels > 2 ||
+        format.samplesPerSecond < 8000 || format.samplesPerSecond > 384000) {
         return "the format is not supported";
     }
     if (format.blockAlign != format.channels * format.bitsPerSample / 8 ||
@@ -42,6 +50,47 @@ const Device* Find(const DeviceList& list, DeviceId id) {
         return &list.devices[static_cast<std::size_t>(id.value)];
     }
     return nullptr;
+}
+
+// The list that DeviceNames() last gave, kept so that an id means the same device for as long
+// as that list lives, whatever the server adds or removes meanwhile.
+struct ListedDevices {
+    std::mutex mutex;
+    std::optional<DeviceList> list;
+};
+
+ListedDevices& Listed() {
+    static ListedDevices listed;
+    return listed;
+}
+
+// The device that `id` means in the listed devices, looked up by its key in `current`, the
+// backend's list now; `name` becomes the name the list shows for it. A listed device that is no
+// longer there raises BackendError.
+const Device* Resolve(const DeviceList& current, DeviceId id, std::string& name) {
+    if (id.value == DeviceId::kDefault) {
+        const Device* device = Find(current, id);
+        if (device) {
+            name = device->name;
+        }
+        return device;
+    }
+    ListedDevices& listed = Listed();
+    const std::lock_guard lock(listed.mutex);
+    if (!listed.list) {
+        listed.list = current;
+    }
+    const Device* wanted = Find(*listed.list, id);
+    if (!wanted) {
+        return nullptr;
+    }
+    name = wanted->name;
+    const auto now = std::find_if(current.devices.begin(), current.devices.end(),
+                                  [&](const Device& device) { return device.key == wanted->key; });
+    if (now == current.devices.end()) {
+        throw BackendError(kDeviceGone);
+    }
+    return &*now;
 }
 
 std::string NameForMessages(DeviceId id) {
@@ -83,6 +132,9 @@ std::vector<std::string> WaveOut::DeviceNames() {
     for (const Device& device : list.devices) {
         names.push_back(device.name);
     }
+    ListedDevices& listed = Listed();
+    const std::lock_guard lock(listed.mutex);
+    listed.list = std::move(list);
     return names;
 }
 
@@ -92,12 +144,11 @@ void WaveOut::Open(DeviceId id, const WaveFormat& format) {
     std::string name = NameForMessages(id);
     try {
         const DeviceList list = backend.list();
-        const Device* device = Find(list, id);
+        const Device* device = Resolve(list, id, name);
         if (!device) {
             throw BackendError(id.value == DeviceId::kDefault ? "there is no sound device"
                                                               : "there is no such device");
         }
-        name = device->name;
         if (const std::string problem = FormatProblem(format); !problem.empty()) {
             throw BackendError(problem);
         }

@@ -18,7 +18,10 @@ struct DeviceId {
     static constexpr std::int32_t kDefault = -1;
 };
 
-// The sample format of an open device. The program only ever plays its own format.
+// The sample format of an open device: the program's own is the default (16-bit mono PCM at
+// 44100 Hz). Open also takes PCM of 8, 16, 24 (3 bytes, little-endian) or 32 bits and 32-bit
+// IEEE float, mono or stereo (interleaved), at 8000 to 384000 Hz, with blockAlign and
+// averageBytesPerSecond that agree; the device plays exactly that format, converting nothing.
 struct WaveFormat {
     std::uint16_t formatTag = kPcm;
     std::uint16_t channels = 1;
@@ -29,6 +32,7 @@ struct WaveFormat {
     std::uint16_t extraSize = 0;
 
     static constexpr std::uint16_t kPcm = 1;
+    static constexpr std::uint16_t kIeeeFloat = 3;
 };
 
 // Bits of WaveHeader::flags.
@@ -56,7 +60,7 @@ inline constexpr std::uint32_t kLoopForever = 0xFFFFFFFF;
 // with IsDone(). Storing new flags (for example kHeaderLoopBlock) clears it for the next block.
 struct WaveHeader {
     const std::uint8_t* data = nullptr;
-    std::uint32_t bufferLength = 0; // bytes at `data`: 16-bit little-endian samples
+    std::uint32_t bufferLength = 0; // bytes at `data`: whole frames of the open format
     std::atomic<std::uint32_t> flags = 0;
     std::uint32_t loops = 1; // passes of the block when both loop bits are set
     std::uint32_t reserved = 0;
@@ -90,8 +94,12 @@ class OutputDevice;
 // Failures come back as kelvaro::SoundDeviceError (SoundDeviceError.h), whose text is
 // "Cannot open the sound device "NAME": REASON". An operation that raises it leaves the
 // WaveOut closed: a device that could not be opened or started needs no Reset or Close.
-// A failure while the block plays (the server stopped, the device went away) sets the done bit
-// and is kept in Failure().
+// A failure while the block plays (the server stopped, the device went away or stood still)
+// sets the done bit and is kept in Failure(); the caller reports it as SoundDeviceStopped,
+// "The sound device "NAME" stopped: REASON". A suspended sink is no failure: the block waits
+// and goes on when the sink resumes. A block plays on the device it was opened on until it
+// ends: where the user moves it, it follows, but where the server carries it away from a
+// device that went, it ends with the failure.
 class WaveOut {
 public:
     WaveOut();
@@ -100,14 +108,16 @@ public:
     WaveOut(const WaveOut&) = delete;
     WaveOut& operator=(const WaveOut&) = delete;
 
-    // The names of the output devices (on the sound server, the sinks' descriptions, in the
-    // server's order); a name's index is its device id. Raises SoundDeviceError, naming the
-    // default device, when the sound server cannot be reached.
+    // The names of the output devices (on the sound server, the sinks' descriptions: the
+    // server's default sink first, the others in the server's order); a name's index is its
+    // device id, and means that device until the next call, whatever the server adds or
+    // removes meanwhile. Raises SoundDeviceError, naming the default device, when the sound
+    // server cannot be reached.
     static std::vector<std::string> DeviceNames();
 
     // Opens the device for output in `format`; DeviceId::kDefault is the server's default
-    // device. Raises SoundDeviceError when there is no such device, the format is refused, or
-    // the sound server cannot be reached.
+    // device. Raises SoundDeviceError when there is no such device (a listed device that is
+    // gone is named as listed), the format is refused, or the sound server cannot be reached.
     void Open(DeviceId id, const WaveFormat& format);
     // Marks the header as handed to this device.
     void Prepare(WaveHeader& header);
@@ -115,7 +125,9 @@ public:
     // device still held. Raises SoundDeviceError (and closes) when the device cannot start. An
     // empty block or a loop count of 0 plays nothing and is done at once.
     void Write(WaveHeader& header);
-    // Stops playback at once and sets the done bit of the block being played.
+    // Stops playback and sets the done bit of the block being played; the block is never read
+    // again. What the server holds of it plays on for at most 4 ms, then silence: a Write in
+    // that time (a retune) replaces it at the read position with no silence between.
     void Reset();
     // Takes the header back; the block must be done.
     void Unprepare(WaveHeader& header);

@@ -147,7 +147,7 @@ void TGenerator::EndToneOnFailure() {
     }
     const std::string device = WaveOutHandle.DeviceName();
     StopTone();
-    throw SoundDeviceError(device, failure);
+    throw SoundDeviceStopped(device, failure);
 }
 
 void TGenerator::StopTone() {

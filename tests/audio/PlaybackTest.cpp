@@ -11,6 +11,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -34,6 +35,11 @@ using test_support::SamplesOf;
 constexpr bool kNullDevice = true;
 #else
 constexpr bool kNullDevice = false;
+#endif
+#ifdef KELVARO_TEST_EXACT_PULSE
+constexpr bool kExactPulse = true;
+#else
+constexpr bool kExactPulse = false;
 #endif
 
 std::vector<std::uint8_t> Render(const ToneSettings& settings) {
@@ -147,9 +153,14 @@ TEST_F(Playback, AnIdPastTheListOrAFormatRefusedOpensNothing) {
     WaveFormat stereoAsMono;
     stereoAsMono.channels = 2;
     WaveFormat float24;
+    float24.formatTag = WaveFormat::kIeeeFloat;
     float24.bitsPerSample = 24;
     float24.blockAlign = 3;
     float24.averageBytesPerSecond = 3 * 44100;
+    WaveFormat surround = WaveFormat{};
+    surround.channels = 6;
+    surround.blockAlign = 12;
+    surround.averageBytesPerSecond = 12 * 44100;
     const std::string device = kNullDevice ? "Null Output" : WaveOut::DeviceNames().at(0);
     const struct {
         DeviceId id;
@@ -163,6 +174,8 @@ TEST_F(Playback, AnIdPastTheListOrAFormatRefusedOpensNothing) {
          "Cannot open the sound device \"" + device + "\": the format is inconsistent"},
         {DeviceId{0}, float24,
          "Cannot open the sound device \"" + device + "\": the format is not supported"},
+        {DeviceId{0}, surround,
+         "Cannot open the sound device \"" + device + "\": the format is not supported"},
     };
     for (const auto& c : cases) {
         WaveOut out;
@@ -174,6 +187,57 @@ TEST_F(Playback, AnIdPastTheListOrAFormatRefusedOpensNothing) {
         }
         EXPECT_FALSE(out.IsOpen());
     }
+}
+
+// One second of 24-bit stereo at 48 kHz, a different tone on each side, at full scale where
+// the top byte and the sign matter most.
+std::vector<std::uint8_t> StereoBlock24() {
+    std::vector<std::uint8_t> block;
+    for (int frame = 0; frame < 48000; ++frame) {
+        for (const double hertz : {997.0, 499.0}) {
+            const auto value = static_cast<std::int32_t>(
+                std::lround(8388607 * std::sin(2 * M_PI * hertz * frame / 48000)));
+            const auto bits = static_cast<std::uint32_t>(value);
+            block.insert(block.end(),
+                         {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                          static_cast<std::uint8_t>(bits >> 16)});
+        }
+    }
+    return block;
+}
+
+// A format other than the program's own is played as it is: on a sink of that very format
+// every byte comes back.
+TEST_F(Playback, A24BitStereoBlockIsHeardByteForByteOnASinkOfItsFormat) {
+    if (!kExactPulse) {
+        GTEST_SKIP() << "needs a PulseAudio sink of the block's format";
+    }
+    const std::string module = test_support::Pactl(
+        "load-module module-null-sink sink_name=kv48 format=s24le rate=48000 channels=2 "
+        "norewinds=1 sink_properties=device.description=Exact48");
+    ASSERT_FALSE(module.empty());
+    const std::vector<std::string> names = WaveOut::DeviceNames();
+    const auto id = std::find(names.begin(), names.end(), "Exact48") - names.begin();
+    ASSERT_LT(static_cast<std::size_t>(id), names.size());
+    const std::vector<std::uint8_t> block = StereoBlock24();
+    WaveHeader header;
+    FillHeader(header, block, 2);
+    const WaveFormat format{WaveFormat::kPcm, 2, 48000, 6 * 48000, 6, 24, 0};
+    {
+        MonitorCapture capture(100ms, {"kv48.monitor", "s24le", 48000, 2});
+        WaveOut device;
+        device.Open(DeviceId{static_cast<std::int32_t>(id)}, format);
+        device.Prepare(header);
+        device.Write(header);
+        EXPECT_TRUE(WaitDone(header, 5000));
+        EXPECT_EQ(device.Failure(), "");
+        device.Reset();
+        device.Unprepare(header);
+        device.Close();
+        // The bytes in pairs, as the capture hands them out.
+        EXPECT_TRUE(HoldsRepeats(capture.Finish(), SamplesOf(block), 2));
+    }
+    test_support::Pactl("unload-module " + module);
 }
 
 TEST_F(Playback, TheListNamesTheNullSink) {

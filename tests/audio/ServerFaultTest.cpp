@@ -2,6 +2,7 @@
 // private server of this program alone (the kind in KELVARO_TEST_SERVER_KIND), stopped and
 // started under a playing tone.
 
+#include "PlayingTone.h"
 #include "WaitDone.h"
 #include "audio/WaveOut.h"
 #include "signal/Errors.h"
@@ -9,7 +10,6 @@
 #include "support/Capture.h"
 #include "support/Repeats.h"
 #include "support/SoundServer.h"
-#include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -41,29 +41,6 @@ std::vector<std::uint8_t> Tone() {
     SynthesizeTone(ReadToneRequest({}), stream);
     return {stream.Bytes().begin(), stream.Bytes().end()};
 }
-
-// A tone on the default device from its Write until the end of its scope, stopped as the window
-// stops it.
-struct PlayingTone {
-    PlayingTone(std::vector<std::uint8_t> samples, std::uint32_t loops)
-        : block(std::move(samples)) {
-        FillHeader(header, block, loops);
-        device.Open(DeviceId{}, WaveFormat{});
-        device.Prepare(header);
-        device.Write(header);
-    }
-    ~PlayingTone() {
-        device.Reset();
-        device.Unprepare(header);
-        device.Close();
-    }
-    PlayingTone(const PlayingTone&) = delete;
-    PlayingTone& operator=(const PlayingTone&) = delete;
-
-    std::vector<std::uint8_t> block;
-    WaveHeader header;
-    WaveOut device;
-};
 
 class ServerFault : public ::testing::Test {
 protected:
@@ -99,8 +76,8 @@ TEST_F(ServerFault, AServerThatStopsUnderAToneEndsItWithTheReason) {
     }
 }
 
-// PulseAudio ends a stream whose sink is unloaded; PipeWire keeps it, unlinked, and its play
-// position stands still.
+// PulseAudio ends a stream whose sink is unloaded; PipeWire keeps it, unlinked, or carries it
+// to another sink: either way the tone ends, naming the device as gone.
 TEST_F(ServerFault, ADeviceThatGoesAwayUnderALoopedToneEndsIt) {
     const bool pulse = std::string_view(KELVARO_TEST_SERVER_KIND) == "pulse";
     const std::string removeSink = std::string("XDG_RUNTIME_DIR=") + getenv("XDG_RUNTIME_DIR") +
@@ -112,8 +89,7 @@ TEST_F(ServerFault, ADeviceThatGoesAwayUnderALoopedToneEndsIt) {
     std::this_thread::sleep_for(500ms);
     ASSERT_EQ(std::system(removeSink.c_str()), 0);
     EXPECT_TRUE(WaitDone(playing.header, 3000));
-    EXPECT_EQ(playing.device.Failure(),
-              pulse ? "the device is no longer available" : "the device stopped playing");
+    EXPECT_EQ(playing.device.Failure(), "the device is no longer available");
 }
 
 // A server that takes the connection and then never answers fails the Open; it does not hang it.
@@ -189,13 +165,6 @@ TEST_F(ServerFault, AnswersThatComeAfterAStreamWentAreDropped) {
 } // namespace kelvaro::audio::testing
 
 int main(int argc, char** argv) {
-    const kelvaro::test_support::TemporaryFolder folder("kelvaro-fault");
-    kelvaro::test_support::PrivateServer server(folder.path() / "server", KELVARO_TEST_SERVER_KIND);
-    kelvaro::audio::testing::server = &server;
-    server.UseInThisProcess();
-    ::unsetenv("KELVARO_AUDIO");
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    server.Stop();
-    return result;
+    return kelvaro::test_support::RunTestsWithOwnServer(
+        argc, argv, "kelvaro-fault", KELVARO_TEST_SERVER_KIND, kelvaro::audio::testing::server);
 }

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Starts or stops a private sound server for the tests: PulseAudio, or PipeWire with its
-# PulseAudio service. Either kind has one null sink, "kvnull", described as "Null Output", 16-bit
-# mono at 44100 Hz and the default sink at 100 %, whose monitor "kvnull.monitor" gives back
-# exactly the samples played.
-#   sound-server.sh start DIR [pulse|pipewire]   starts it with its runtime folder and home under DIR
-#   sound-server.sh stop DIR                     stops what was started there, by pid, and removes DIR
+# PulseAudio service. Each has one null sink, "kvnull", described as "Null Output", the default
+# sink at 100 %. Two kinds are the exact fixtures: 16-bit mono at 44100 Hz, whose monitor
+# "kvnull.monitor" gives back exactly the samples played:
+#   pulse      the sink loaded with norewinds=1 (without it the monitor loses the first 10-13 ms
+#              of each stream)
+#   pipewire   the graph allowed to run at 44100 Hz only
+# The others are set as users' machines are, and the server converts what it plays:
+#   pulse-44100, pulse-48000, pulse-96000   a null sink as it loads by default (rewinds on,
+#              16-bit stereo) at that rate
+#   pipewire-stock   the graph at its defaults (48000 Hz, the default quantum), a float stereo sink
+#   sound-server.sh start DIR [KIND]   starts it (default pulse), runtime folder and home under DIR
+#   sound-server.sh stop DIR           stops what was started there, by pid, and removes DIR
 # Clients reach it with XDG_RUNTIME_DIR=DIR/runtime HOME=DIR/home.
 set -euo pipefail
 command=${1:?start or stop}
@@ -104,36 +111,57 @@ need() {
     command -v "$1" >/dev/null || fail "$1 is not installed (Debian package $2)"
 }
 
-start_pulse() {
+# Starts PulseAudio with the null sink loaded with these arguments; its own description is
+# "Null Output".
+start_pulse_with() {
     need pulseaudio pulseaudio
-    # The null sink's own description is "Null Output". Without norewinds the monitor loses the
-    # first 10-13 ms of each stream.
     launch pulseaudio pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
         --log-target=stderr --load=module-native-protocol-unix \
-        --load="module-null-sink sink_name=kvnull format=s16le rate=44100 channels=1 norewinds=1"
+        --load="module-null-sink sink_name=kvnull $*"
 }
 
-start_pipewire() {
+# Starts PipeWire with the graph's configuration CONF, then its session manager and its
+# PulseAudio service.
+start_pipewire_with() {
     need pipewire pipewire
     need wireplumber wireplumber
     need pipewire-pulse pipewire-pulse
-    launch pipewire pipewire -c "$here/pipewire/pipewire.conf"
+    launch pipewire pipewire -c "$1"
     await socket_exists "$runtime/pipewire-0"
     launch wireplumber env WIREPLUMBER_CONFIG_DIR="$here/wireplumber" wireplumber
     launch pipewire-pulse pipewire-pulse -c "$here/pipewire/pipewire-pulse.conf"
 }
 
+start_kind() {
+    case $kind in
+    pulse) start_pulse_with format=s16le rate=44100 channels=1 norewinds=1 ;;
+    pulse-44100 | pulse-48000 | pulse-96000) start_pulse_with "rate=${kind#pulse-}" ;;
+    pipewire) start_pipewire_with "$here/pipewire/pipewire.conf" ;;
+    pipewire-stock)
+        # The exact graph's file with PipeWire's own defaults for the clock and the sink.
+        sed -e 's/^\( *default\.clock\.rate *=\).*/\1 48000/' \
+            -e 's/^\( *default\.clock\.allowed-rates *=\).*/\1 [ 48000 ]/' \
+            -e 's/^\( *audio\.format *=\).*/\1 F32/' \
+            -e 's/^\( *audio\.rate *=\).*/\1 48000/' \
+            -e 's/^\( *audio\.channels *=\).*/\1 2/' \
+            -e 's/^\( *audio\.position *=\).*/\1 [ FL FR ]/' \
+            "$here/pipewire/pipewire.conf" >"$dir/pipewire.conf"
+        start_pipewire_with "$dir/pipewire.conf"
+        ;;
+    esac
+}
+
 case $command in
 start)
     case $kind in
-    pulse | pipewire) ;;
-    *) echo "sound-server.sh: unknown server kind $kind (pulse or pipewire)" >&2 && exit 2 ;;
+    pulse | pulse-44100 | pulse-48000 | pulse-96000 | pipewire | pipewire-stock) ;;
+    *) echo "sound-server.sh: unknown server kind $kind" >&2 && exit 2 ;;
     esac
     stop
     # Clients pointed at DIR before its server ran leave their runtime folder and home there;
     # anything else in it is not this script's to clear.
     if [ -e "$dir" ] && { [ -L "$dir" ] || [ ! -O "$dir" ] ||
-        ls -A "$dir" | grep -qvx -e runtime -e home; }; then
+        ls -A "$dir" | grep -qvx -e runtime -e home -e pipewire.conf; }; then
         echo "sound-server.sh: $dir is in use and not a sound server's folder" >&2
         exit 1
     fi
@@ -143,7 +171,7 @@ start)
         exit 2
     fi
     trap abandon_start EXIT
-    rm -rf "$runtime" "$dir/home"
+    rm -rf "$runtime" "$dir/home" "$dir/pipewire.conf"
     mkdir -p "$dir"
     : >"$pids"
     mkdir -p -m 700 "$runtime"
@@ -151,7 +179,7 @@ start)
     # No client spawns a server of its own in this folder, also after this one stopped.
     echo "autospawn = no" >"$dir/home/.config/pulse/client.conf"
     need pactl pulseaudio-utils
-    "start_$kind"
+    start_kind
     await socket_exists "$socket"
     await "${server_env[@]}" pactl info
     "${server_env[@]}" pactl set-default-sink kvnull

@@ -6,7 +6,7 @@
 
 script="$e2e_dir/two lines.kvs"
 printf 'tone 440 2 -6 0\r\nsweep 200 3000 1 -3 2\r\nend\r\n' >"$script"
-"$KELVARO_E2E_RENDER" --mode tone --freq 440 --duration 2 --level -6 --wave sine \
+"$KELVARO_E2E_RENDER" --mode tone --freq 440 --duration 2 --level -6 --wave sine --block \
     -o "$e2e_dir/tone.raw"
 "$KELVARO_E2E_RENDER" --mode sweep --init 200 --final 3000 --duration 1 --level -3 \
     --wave triangle -o "$e2e_dir/sweep.raw"

@@ -18,8 +18,10 @@ page_text() {
 # The options are the first words of the lines of --help's table.
 options=$("$render" --help | sed -nE 's/^  (-[-a-z]+).*/\1/p')
 [ -n "$options" ] || fail "kelvaro-render --help lists no options"
+# Read once: grep -q ending a pipe early would fail it under pipefail.
+render_page=$(page_text kelvaro-render.1)
 for option in $options; do
-    page_text kelvaro-render.1 | grep -qw -- "$option" || fail "kelvaro-render(1) does not describe $option"
+    grep -qw -- "$option" <<<"$render_page" || fail "kelvaro-render(1) does not describe $option"
 done
 
 for page in kelvaro.1 kelvaro-render.1; do

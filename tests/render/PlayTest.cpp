@@ -3,6 +3,8 @@
 
 #include "RenderProcess.h"
 #include "signal/Synthesis.h"
+#include "signal/ideal/Measurement.h"
+#include "support/Capture.h"
 #include "support/SoundServer.h"
 #include "support/TemporaryFolder.h"
 
@@ -23,15 +25,8 @@ using namespace std::chrono_literals;
 
 using render_testing::Outcome;
 using render_testing::ReadFile;
+using render_testing::Repeated;
 using render_testing::Synthesized;
-
-std::string Repeated(const std::string& block, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) {
-        all += block;
-    }
-    return all;
-}
 
 class Play : public testing::Test {
 protected:
@@ -64,19 +59,107 @@ TEST_F(Play, PlaysWhatItRendersWithTheLoopCountOfTheWindow) {
     const struct {
         std::vector<std::string> arguments;
         std::string played;
+        std::string warnings;
     } cases[] = {
-        {{"--play", "--duration", "2"}, Repeated(tone, 2)},
-        {{"--play", "--duration", "x"}, ""}, // the lenient reading: 0 passes
+        {{"--play", "--duration", "2"}, Repeated(tone, 2), ""},
+        // The lenient reading, said: 0 passes.
+        {{"--play", "--duration", "x"},
+         "",
+         "kelvaro-render: --duration 'x' is read as 0 seconds\n"},
         {{"--play", "--mode", "sweep", "--duration", "1", "--freq", "x"},
-         Synthesized({.ConstantMode = false, .Duration = "1"})},
-        {{"--play", "--mode", "sweep", "--duration", "0", "--device", "7"}, ""}, // opens nothing
+         Synthesized({.ConstantMode = false, .Duration = "1"}),
+         ""},
+        {{"--play", "--mode", "sweep", "--duration", "0", "--device", "7"},
+         "",
+         ""}, // opens nothing
     };
     for (const auto& c : cases) {
         fs::remove(Record());
         const Outcome run = Run(c.arguments, NullDevice());
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(run.err.empty()) << run.err;
+        EXPECT_EQ(run.err, c.warnings);
         EXPECT_TRUE(ReadFile(Record()) == c.played) << c.arguments[2] << " " << c.arguments[3];
+    }
+}
+
+// Other rates, layouts and shapes play what they render, in its own format: a tone lasting its
+// Duration and a sweep once, a tone's block Duration times.
+TEST_F(Play, PlaysOtherLayoutsAsRendered) {
+    ideal::MeasurementSettings right;
+    right.texts = {.Duration = "1", .Level = "-10"};
+    right.layout = {.rate = 48000, .channels = 2, .carrier = ideal::Carrier::Right};
+    ideal::MeasurementSettings block = right;
+    block.layout = {.rate = 48000};
+    block.block = true;
+    ideal::MeasurementSettings sweep;
+    sweep.texts = {.ConstantMode = false, .Duration = "1"};
+    sweep.sweep = ideal::SweepShape::Log;
+    sweep.fadeMilliseconds = 20;
+    const auto bytes = [](const ideal::MeasurementSettings& settings) {
+        const std::vector<std::uint8_t> signal = ideal::Render(settings).bytes;
+        return std::string(signal.begin(), signal.end());
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        std::string played;
+    } cases[] = {
+        {{"--play", "--rate", "48000", "--channel", "right", "--duration", "1", "--level=-10"},
+         bytes(right)},
+        {{"--play", "--rate", "48000", "--block", "--duration", "2", "--level=-10"},
+         Repeated(bytes(block), 2)},
+        {{"--play", "--mode", "sweep", "--sweep", "log", "--duration", "1", "--fade", "20"},
+         bytes(sweep)},
+    };
+    for (const auto& c : cases) {
+        fs::remove(Record());
+        const Outcome run = Run(c.arguments, NullDevice());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(ReadFile(Record()) == c.played) << c.arguments[1] << " " << c.arguments[2];
+    }
+}
+
+// What a sink of the signal's own format hears of --play, sample for sample: a null sink of that
+// rate, channel count and sample format made the server's default, its monitor read as it plays.
+TEST_F(Play, ASinkOfTheSignalsFormatHearsItExactly) {
+    const std::vector<std::string> server = StartServer();
+    server_.UseInThisProcess();
+    const struct {
+        std::vector<std::string> format;
+        std::string sampleFormat; // the sink's and the monitor's, as the server names it
+    } formats[] = {
+        {{"--bits", "16"}, "s16le"},
+        {{"--bits", "24"}, "s24le"},
+        {{"--encoding", "float"}, "float32le"},
+    };
+    for (const auto& f : formats) {
+        const std::string sink = "kv48_" + f.sampleFormat;
+        ASSERT_NE(test_support::Pactl("load-module module-null-sink sink_name=" + sink +
+                                      " format=" + f.sampleFormat +
+                                      " rate=48000 channels=2 norewinds=1"),
+                  "")
+            << f.sampleFormat;
+        test_support::Pactl("set-default-sink " + sink);
+        std::vector<std::string> play = {"--play", "--mode",     "sweep",   "--sweep", "log",
+                                         "--init", "20",         "--final", "20000",   "--duration",
+                                         "1",      "--level=-6", "--fade",  "20",      "--rate",
+                                         "48000",  "--channel",  "right"};
+        play.insert(play.end(), f.format.begin(), f.format.end());
+        std::vector<std::string> rendered = play;
+        rendered.front() = "--raw";
+        rendered.insert(rendered.end(), {"-o", "-"});
+        const std::string signal = render_testing::RunRender(folder_, rendered).out;
+        ASSERT_FALSE(signal.empty());
+
+        test_support::MonitorCapture capture(
+            100ms,
+            {.source = sink + ".monitor", .format = f.sampleFormat, .rate = 48000, .channels = 2});
+        const Outcome played = Run(play, server);
+        const test_support::Samples heard = capture.Finish();
+        EXPECT_EQ(played.status, 0) << played.err;
+        const std::string bytes(reinterpret_cast<const char*>(heard.data()),
+                                heard.size() * sizeof(std::int16_t));
+        EXPECT_NE(bytes.find(signal), std::string::npos)
+            << f.sampleFormat << ": the sink did not hear the signal exactly";
     }
 }
 
@@ -99,7 +182,9 @@ TEST_F(Play, ListsTheDevicesAndNamesOneThatIsNotThere) {
     EXPECT_EQ(list.out, "0: Null Output\n");
     const Outcome missing = Run({"--play", "--device", "1"}, NullDevice());
     EXPECT_EQ(missing.status, 3);
-    EXPECT_EQ(missing.err, "Cannot open the sound device \"device 1\": there is no such device\n");
+    EXPECT_EQ(
+        missing.err,
+        "kelvaro-render: Cannot open the sound device \"device 1\": there is no such device\n");
     EXPECT_FALSE(fs::exists(Record()));
 }
 
@@ -107,8 +192,10 @@ TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
     for (const char* command : {"--play", "--list-devices"}) {
         const Outcome none = Run({command}, Server());
         EXPECT_EQ(none.status, 3) << command;
-        EXPECT_EQ(none.err, "Cannot open the sound device \"default device\": the sound server "
-                            "cannot be reached\n")
+        EXPECT_EQ(
+            none.err,
+            "kelvaro-render: Cannot open the sound device \"default device\": the sound server "
+            "cannot be reached\n")
             << command;
         EXPECT_EQ(none.out, "") << command;
     }
@@ -126,8 +213,8 @@ TEST_F(Play, AServerThatIsGoneOrGoesAwayEndsTheToneWithTheReason) {
             server_.Stop();
         });
         EXPECT_EQ(gone.status, 3) << arguments[1];
-        EXPECT_EQ(gone.err,
-                  "Cannot open the sound device \"Null Output\": the sound server stopped\n")
+        EXPECT_EQ(gone.err, "kelvaro-render: The sound device \"Null Output\" stopped: the sound "
+                            "server stopped\n")
             << arguments[1];
     }
 }

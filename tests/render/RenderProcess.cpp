@@ -61,6 +61,14 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string Repeated(const std::string& block, std::size_t times) {
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i) {
+        all += block;
+    }
+    return all;
+}
+
 std::string Synthesized(const ToneSettings& settings) {
     SignalStream stream;
     SynthesizeTone(ReadToneRequest(settings), stream);

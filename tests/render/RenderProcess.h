@@ -36,6 +36,9 @@ Outcome RunRender(const std::filesystem::path& folder, std::vector<std::string> 
 
 std::string ReadFile(const std::filesystem::path& path);
 
+// `block` `times` over.
+std::string Repeated(const std::string& block, std::size_t times);
+
 // The bytes the synthesis gives for the settings, as the window would read them.
 std::string Synthesized(const ToneSettings& settings);
 

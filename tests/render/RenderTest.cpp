@@ -2,12 +2,13 @@
 
 #include "Options.h"
 #include "RenderProcess.h"
-#include "Wav.h"
 #include "signal/Synthesis.h"
+#include "signal/ideal/Measurement.h"
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +17,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kelvaro {
@@ -27,10 +30,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using render::kWavHeaderSize;
 using render_testing::Outcome;
 using render_testing::ReadFile;
+using render_testing::Repeated;
 using render_testing::Synthesized;
+
+// The header of a WAV file of `dataBytes`, 16-bit mono at 44100 Hz.
+std::string WavHeaderOf(std::size_t dataBytes) {
+    const auto header = ideal::WavHeader({}, dataBytes);
+    return {header.begin(), header.end()};
+}
 
 class Render : public testing::Test {
 protected:
@@ -47,10 +56,11 @@ protected:
 TEST_F(Render, DefaultsAreTheWindowsInitialSettings) {
     const Outcome run = Start({"-o", Output()});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
     const std::string pcm = ReadFile(Output());
-    ASSERT_EQ(pcm.size(), 88200u);
+    ASSERT_EQ(pcm.size(), 3 * 88200u);
     EXPECT_EQ(pcm.substr(0, 4), "\x2D\x12\xFB\x23");
-    EXPECT_EQ(pcm, Synthesized(ToneSettings{}));
+    EXPECT_EQ(pcm, Repeated(Synthesized(ToneSettings{}), 3));
 }
 
 TEST_F(Render, TextsAreReadAsTheWindowReadsThem) {
@@ -71,7 +81,7 @@ TEST_F(Render, TextsAreReadAsTheWindowReadsThem) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.end(), {"-o", Output()});
+        arguments.insert(arguments.end(), {"--block", "-o", Output()});
         const Outcome run = Start(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ReadFile(Output()), Synthesized(c.settings)) << arguments[0];
@@ -91,7 +101,7 @@ TEST_F(Render, WritesAWavFileOrStandardOutput) {
     EXPECT_EQ(header, expected);
     EXPECT_EQ(file.substr(44), Synthesized({.ConstantMode = false}));
 
-    const Outcome out = Start({"--freq=15000", "-o", "-"});
+    const Outcome out = Start({"--freq=15000", "--block", "-o", "-"});
     EXPECT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.out, Synthesized({.Frequency = "15000"}));
 }
@@ -102,25 +112,51 @@ TEST_F(Render, ErrorsGiveTheMessageAndWriteNothing) {
         int status;
         std::string message;
     } cases[] = {
-        {{"--freq", "12ab"}, 2, "'12ab' is not a valid integer value\n"},
-        {{"--mode=sweep", "--duration=3 "}, 2, "'3 ' is not a valid integer value\n"},
-        {{"--level", "800"}, 2, "Floating point overflow\n"},
+        {{"--freq", "12ab"}, 2, "'12ab' is not a valid integer value"},
+        {{"--mode=sweep", "--duration=3 "}, 2, "'3 ' is not a valid integer value"},
+        {{"--level", "800"}, 2, "Floating point overflow"},
         {{"--mode=sweep", "--duration=50000"},
          2,
-         "Duration '50000' is out of range: a sweep lasts at most 48695 seconds\n"},
+         "Duration '50000' is out of range: a sweep lasts at most 48695 seconds"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), {"-o", Output()});
         const Outcome run = Start(arguments);
         EXPECT_EQ(run.status, c.status) << arguments[0];
-        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.err, "kelvaro-render: " + c.message + "\n");
         EXPECT_FALSE(fs::exists(Output()));
     }
-    const std::string missing = (folder_ / "missing" / "out.pcm").string();
-    const Outcome run = Start({"-o", missing});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot create file " + missing + "\n");
+}
+
+// A file that cannot be written is named with the system's reason, exit 1: a missing folder, a
+// folder the user may not write, a directory, a device that is full.
+TEST_F(Render, FilesThatCannotBeWrittenAreNamedWithTheReason) {
+    const fs::path locked = folder_ / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool root = ::geteuid() == 0;
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {(folder_ / "missing" / "out.pcm").string(),
+         "Cannot create file " + (folder_ / "missing" / "out.pcm").string() +
+             ": No such file or directory"},
+        {(locked / "out.wav").string(),
+         "Cannot create file " + (locked / "out.wav").string() + ": Permission denied"},
+        {folder_.string(), "Cannot create file " + folder_.string() + ": Is a directory"},
+        {"/dev/full", "Cannot write file /dev/full: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        if (root && c.path.starts_with(locked.string())) {
+            continue; // root writes into any folder
+        }
+        const Outcome run = Start({"-o", c.path});
+        EXPECT_EQ(run.status, 1) << c.path;
+        EXPECT_EQ(run.err, "kelvaro-render: " + c.message + "\n");
+    }
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 // A disk that fills up while the threads write their pieces, made by a file size limit: the
@@ -134,7 +170,7 @@ TEST_F(Render, AFullDiskMidWayLeavesTheOldFile) {
                                     render_testing::BuiltRender().string(), "--mode", "sweep",
                                     "--duration", "10", "-o", Output()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Stream write error\n");
+    EXPECT_EQ(run.err, "kelvaro-render: Cannot write file " + Output() + ": File too large\n");
     EXPECT_EQ(ReadFile(Output()), old);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -150,12 +186,9 @@ TEST_F(Render, AFullDiskMidWayLeavesTheOldFile) {
 TEST_F(Render, WritesIntoDevicesFifosAndStandardOutput) {
     const Outcome null = Start({"-o", "/dev/null"});
     EXPECT_EQ(null.status, 0) << null.err;
-    const Outcome standardOutput = Start({"--freq=440", "-o", "/dev/stdout"});
+    const Outcome standardOutput = Start({"--freq=440", "--block", "-o", "/dev/stdout"});
     EXPECT_EQ(standardOutput.status, 0) << standardOutput.err;
     EXPECT_EQ(standardOutput.out, Synthesized({.Frequency = "440"}));
-    const Outcome full = Start({"-o", "/dev/full"});
-    EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "Stream write error\n");
 
     const std::string fifo = (folder_ / "fifo.wav").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -170,14 +203,8 @@ TEST_F(Render, WritesIntoDevicesFifosAndStandardOutput) {
     reader.join();
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string sweep = Synthesized({.ConstantMode = false});
-    ASSERT_EQ(received.size(), kWavHeaderSize + sweep.size());
-    EXPECT_EQ(received.substr(kWavHeaderSize), sweep);
-}
-
-// The header of a WAV file of `dataBytes`, as the renderer writes it.
-std::string WavHeaderOf(std::size_t dataBytes) {
-    const auto header = render::WavHeader(dataBytes);
-    return {header.begin(), header.end()};
+    ASSERT_EQ(received.size(), WavHeaderOf(0).size() + sweep.size());
+    EXPECT_EQ(received.substr(WavHeaderOf(0).size()), sweep);
 }
 
 TEST_F(Render, ANameEndingInWavGetsAWavFileUnlessRaw) {
@@ -193,7 +220,7 @@ TEST_F(Render, ANameEndingInWavGetsAWavFileUnlessRaw) {
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
         const std::string path = (folder_ / c.name).string();
-        arguments.insert(arguments.end(), {"-o", path});
+        arguments.insert(arguments.end(), {"--block", "-o", path});
         const Outcome run = Start(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ReadFile(path), c.wav ? WavHeaderOf(tone.size()) + tone : tone) << c.name;
@@ -201,44 +228,51 @@ TEST_F(Render, ANameEndingInWavGetsAWavFileUnlessRaw) {
     }
 }
 
-// With --full-duration a tone is written as it plays, its one second Duration times (the text
-// read as playback reads it); a sweep once.
-TEST_F(Render, FullDurationWritesAToneAsItPlays) {
+// A tone's file lasts its Duration, as the window plays it: its one second Duration times (the
+// text read as playback reads it, and said when it is not read whole); --block writes the one
+// second alone; a sweep is written once.
+TEST_F(Render, AToneFileLastsItsDuration) {
     const std::string second = Synthesized({});
-    const auto repeated = [&](std::size_t times) {
-        std::string bytes;
-        for (std::size_t i = 0; i < times; ++i) {
-            bytes += second;
-        }
-        return bytes;
-    };
     const std::string wav = (folder_ / "ten.wav").string();
-    const Outcome ten = Start({"--full-duration", "--duration", "10", "-o", wav});
+    const Outcome ten = Start({"--duration", "10", "-o", wav});
     EXPECT_EQ(ten.status, 0) << ten.err;
-    EXPECT_EQ(ReadFile(wav), WavHeaderOf(10 * second.size()) + repeated(10));
+    EXPECT_EQ(ReadFile(wav), WavHeaderOf(10 * second.size()) + Repeated(second, 10));
 
     const struct {
-        std::string duration;
+        std::vector<std::string> arguments;
         std::size_t seconds;
-    } durations[] = {{"3", 3}, {"2 s", 2}, {"0", 0}, {"none", 0}};
-    for (const auto& d : durations) {
-        const Outcome file = Start({"--full-duration", "--duration", d.duration, "-o", Output()});
-        EXPECT_EQ(file.status, 0) << file.err;
-        EXPECT_EQ(ReadFile(Output()), repeated(d.seconds)) << d.duration;
-        const Outcome out = Start({"--full-duration", "--duration", d.duration, "-o", "-"});
-        EXPECT_EQ(out.out, repeated(d.seconds)) << d.duration;
+        std::string warning;
+    } cases[] = {
+        {{"--full-duration"}, 3, ""},
+        {{"--duration", "2", "--full-duration"}, 2, ""},
+        {{"--duration", "0"}, 0, ""},
+        {{"--duration", "2 s"}, 2, "--duration '2 s' is read as 2 seconds"},
+        {{"--duration", "none"}, 0, "--duration 'none' is read as 0 seconds"},
+        {{"--block", "--duration", "10"}, 1, ""},
+        {{"--block", "--duration", "none"}, 1, ""}, // the duration is not read
+    };
+    for (const auto& c : cases) {
+        for (const std::string& output : {Output(), std::string("-")}) {
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.end(), {"-o", output});
+            const Outcome run = Start(arguments);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, c.warning.empty() ? "" : "kelvaro-render: " + c.warning + "\n");
+            EXPECT_TRUE((output == "-" ? run.out : ReadFile(Output())) ==
+                        Repeated(second, c.seconds))
+                << arguments[0] << " " << arguments[1] << " into " << output;
+        }
     }
 
-    const Outcome sweep =
-        Start({"--full-duration", "--mode=sweep", "--duration", "2", "-o", Output()});
+    const Outcome sweep = Start({"--mode=sweep", "--duration", "2", "-o", Output()});
     EXPECT_EQ(sweep.status, 0) << sweep.err;
     EXPECT_EQ(ReadFile(Output()), Synthesized({.ConstantMode = false, .Duration = "2"}));
 
     fs::remove(Output());
     for (const std::string duration : {"-1", "48696"}) {
-        const Outcome run = Start({"--full-duration", "--duration", duration, "-o", Output()});
+        const Outcome run = Start({"--duration", duration, "-o", Output()});
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "Duration '" + duration +
+        EXPECT_EQ(run.err, "kelvaro-render: Duration '" + duration +
                                "' is out of range: a tone file lasts at most 48695 seconds\n");
         EXPECT_FALSE(fs::exists(Output()));
     }
@@ -329,8 +363,31 @@ TEST_F(Render, UsageErrorsNameTheProblem) {
         std::string problem;
     } cases[] = {
         {{"--wave", "saw", "-o", "-"}, "--wave must be sine, square or triangle, not 'saw'"},
-        {{"--mode=chirp", "-o", "-"}, "--mode must be tone or sweep, not 'chirp'"},
+        {{"--mode=chirp", "-o", "-"}, "--mode must be tone, sweep or noise, not 'chirp'"},
+        {{"--rate", "7999", "-o", "-"}, "--rate must be 8000 to 384000 Hz, not '7999'"},
+        {{"--rate=384001", "-o", "-"}, "--rate must be 8000 to 384000 Hz, not '384001'"},
+        {{"--rate", "48k", "-o", "-"}, "--rate must be 8000 to 384000 Hz, not '48k'"},
+        {{"--bits", "8", "-o", "-"}, "--bits must be 16, 24 or 32, not '8'"},
+        {{"--encoding", "float", "--bits", "24", "-o", "-"},
+         "--encoding float needs --bits 32, not --bits 24"},
+        {{"--channel", "left", "--channels", "1", "-o", "-"},
+         "--channel left needs --channels 2, not --channels 1"},
+        {{"--mode", "tone", "--sweep", "log", "-o", "-"},
+         "--sweep needs --mode sweep, not --mode tone"},
+        {{"--noise", "pink", "--mode", "sweep", "-o", "-"},
+         "--noise needs --mode noise, not --mode sweep"},
+        {{"--noise", "pink", "--sweep", "log", "-o", "-"},
+         "--sweep and --noise exclude each other"},
+        {{"--seed", "-1", "-o", "-"},
+         "--seed must be a whole number from 0 to 18446744073709551615, not '-1'"},
+        {{"--fade", "-5", "-o", "-"},
+         "--fade must be a number of milliseconds, 0 or more, not '-5'"},
+        {{"--fade", "10ms", "-o", "-"},
+         "--fade must be a number of milliseconds, 0 or more, not '10ms'"},
         {{"--bogus", "1", "-o", "-"}, "unknown option --bogus"},
+        {{"-x", "-o", "-"}, "unknown option -x"},
+        {{"--wa", "-o", "-"}, "option --wa is ambiguous"},
+        {{"-o", "-", "--", "x.pcm"}, "unexpected argument x.pcm"},
         {{"-o", "-", "--bogus"}, "unknown option --bogus"},
         {{"-o", "-", "--bogus=1"}, "unknown option --bogus"},
         {{"x.pcm", "-o", "-"}, "unexpected argument x.pcm"},
@@ -352,16 +409,258 @@ TEST_F(Render, UsageErrorsNameTheProblem) {
     }
 }
 
+// Values go with their options as getopt reads them.
+TEST_F(Render, OptionsFollowGetoptsRules) {
+    const std::string block = Synthesized({.Frequency = "440"});
+    const std::string wav = (folder_ / "a.wav").string();
+    const std::vector<std::string> forms[] = {
+        {"-o" + wav},      {"-o", wav},    {"--output=" + wav},
+        {"--output", wav}, {"--out", wav}, {"-o", wav, "--"},
+    };
+    for (const auto& form : forms) {
+        std::vector<std::string> arguments = {"--fr", "440", "--block"};
+        arguments.insert(arguments.end(), form.begin(), form.end());
+        const Outcome run = Start(arguments);
+        EXPECT_EQ(run.status, 0) << form[0] << ": " << run.err;
+        EXPECT_EQ(ReadFile(wav), WavHeaderOf(block.size()) + block) << form[0];
+        fs::remove(wav);
+    }
+    // A value that begins with a dash is the option's value, not an option.
+    const Outcome level = Start({"--level", "-6", "--block", "-o", "-"});
+    EXPECT_EQ(level.status, 0) << level.err;
+    EXPECT_EQ(level.out, Synthesized({.Level = "-6"}));
+}
+
 TEST_F(Render, HelpAndVersion) {
-    const Outcome help = Start({"--help"});
-    EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--level TEXT", "--raw", "--full-duration", "--version"}) {
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    for (const char* option : {"--help", "-h"}) {
+        const Outcome help = Start({option});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out, render::kUsage);
     }
     const Outcome version = Start({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "kelvaro-render " KELVARO_VERSION "\n");
     EXPECT_TRUE(version.err.empty());
+}
+
+// Standard output that takes nothing fails every command with the reason: into /dev/full, and
+// into a pipe that nobody reads any more (where SIGPIPE does not end the program first).
+TEST_F(Render, WriteErrorsOnStandardOutputFailEveryCommand) {
+    const std::vector<std::string> commands[] = {
+        {"--help"}, {"-h"}, {"--version"}, {"--list-devices"}, {"-o", "-"}};
+    for (const auto& command : commands) {
+        std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" >/dev/full",
+                                              render_testing::BuiltRender().string()};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        const Outcome run =
+            render_testing::RunProgram("/bin/sh", folder_, arguments, {"KELVARO_AUDIO=null"});
+        EXPECT_EQ(run.status, 1) << command[0];
+        EXPECT_EQ(run.err,
+                  "kelvaro-render: Cannot write to standard output: No space left on device\n")
+            << command[0];
+    }
+    const Outcome pipe =
+        render_testing::RunProgram("/bin/bash", folder_,
+                                   {"-c",
+                                    "trap '' PIPE; \"$0\" --mode sweep --duration 20 -o - | true; "
+                                    "echo \"status ${PIPESTATUS[0]}\" >&2",
+                                    render_testing::BuiltRender().string()});
+    EXPECT_EQ(pipe.err, "kelvaro-render: Cannot write to standard output: Broken pipe\nstatus 1\n");
+}
+
+// A disk that is full from the start, in a small file system of a mount namespace of its own:
+// the message says so and nothing is left on it.
+TEST_F(Render, AFullDiskSaysSo) {
+    const fs::path disk = folder_ / "disk";
+    fs::create_directory(disk);
+    const Outcome run = render_testing::RunProgram(
+        "/usr/bin/unshare", folder_,
+        {"-rm", "sh", "-c",
+         "mount -t tmpfs -o size=64k none \"$1\" || exit 99; \"$0\" --duration 10 -o \"$1/x.wav\"; "
+         "status=$?; ls -A \"$1\"; exit $status",
+         render_testing::BuiltRender().string(), disk.string()});
+    if (run.status == 99) {
+        GTEST_SKIP() << "no mount namespaces here: " << run.err;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kelvaro-render: Cannot write file " + disk.string() +
+                           "/x.wav: No space left on device\n");
+    EXPECT_EQ(run.out, "");
+}
+
+// Memory that runs out is a failure of the run (exit 1), not of the settings (exit 2).
+TEST_F(Render, OutOfMemoryExitsWithOne) {
+    const Outcome run = render_testing::RunProgram(
+        "/bin/sh", folder_,
+        {"-c", "ulimit -v 1000000 && exec \"$0\" --mode sweep --duration 40000 -o -",
+         render_testing::BuiltRender().string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kelvaro-render: Out of memory while expanding memory stream\n");
+    EXPECT_EQ(run.out, "");
+}
+
+// Texts that the window reads leniently keep its reading, said on standard error when they are
+// not read whole; so are frequencies above half the sample rate. Texts read whole say nothing.
+TEST_F(Render, TextsNotReadWholeAndFrequenciesAboveHalfTheRateAreSaid) {
+    const struct {
+        std::vector<std::string> arguments;
+        ToneSettings settings;
+        std::string warning;
+    } cases[] = {
+        {{"--level", "abc"}, {.Level = "abc"}, "--level 'abc' is read as 0 dB"},
+        {{"--level", "minus6"}, {.Level = "minus6"}, "--level 'minus6' is read as 0 dB"},
+        {{"--level=-inf"}, {.Level = "-inf"}, "--level '-inf' is read as 0 dB"},
+        {{"--level", "nan"}, {.Level = "nan"}, "--level 'nan' is read as 0 dB"},
+        {{"--level", ""}, {.Level = ""}, "--level '' is read as 0 dB"},
+        {{"--level", "-6dB"}, {.Level = "-6dB"}, "--level '-6dB' is read as -6 dB"},
+        {{"--level", "-1.5e1x"}, {.Level = "-1.5e1x"}, "--level '-1.5e1x' is read as -15 dB"},
+        {{"--level", " -6"}, {.Level = " -6"}, ""},
+        {{"--level", "-2.5e-1"}, {.Level = "-2.5e-1"}, ""},
+        {{"--freq", "22050"}, {.Frequency = "22050"}, ""},
+        {{"--freq", "22051"},
+         {.Frequency = "22051"},
+         "--freq 22051 Hz is above half the sample rate (22050 Hz) and sounds as a lower "
+         "frequency"},
+        {{"--freq", "-30000"},
+         {.Frequency = "-30000"},
+         "--freq -30000 Hz is above half the sample rate (22050 Hz) and sounds as a lower "
+         "frequency"},
+        {{"--mode", "sweep", "--final", "100000", "--duration", "1", "--freq", "90000"},
+         {.ConstantMode = false, .FinalFrequency = "100000", .Duration = "1"},
+         "--final 100000 Hz is above half the sample rate (22050 Hz) and sounds as a lower "
+         "frequency"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--block", "-o", "-"});
+        const Outcome run = Start(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.warning.empty() ? "" : "kelvaro-render: " + c.warning + "\n");
+        EXPECT_TRUE(run.out == Synthesized(c.settings)) << c.warning;
+    }
+}
+
+// The samples whose value lies beyond full scale, counted from a model of the sine apart from
+// the synthesis's.
+std::uint64_t ClippedSineSamples(double level, double frequency, int seconds) {
+    const double amplitude = 32767 * std::pow(10.0, level / 20);
+    std::uint64_t clipped = 0;
+    for (int m = 1; m <= 44100; ++m) {
+        const double v = amplitude * std::sin(2 * M_PI * frequency * m / 44100);
+        clipped += std::fabs(v) >= 32767.5 ? 1u : 0u;
+    }
+    return clipped * static_cast<std::uint64_t>(seconds);
+}
+
+// Clipping is said with the number of samples it cut, in all that is written; a sample of
+// exactly full scale is no clipped one.
+TEST_F(Render, ClippingIsSaidWithItsCount) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::uint64_t clipped;
+    } cases[] = {
+        {{"--level", "6", "--duration", "2"}, ClippedSineSamples(6, 1000, 2)},
+        {{"--level", "0.01", "--freq", "441", "--block"}, ClippedSineSamples(0.01, 441, 1)},
+        {{"--level", "0", "--freq", "441"}, 0},
+        {{"--level", "20", "--duration", "0"}, 0},
+        {{"--level", "1", "--wave", "square", "--block"}, 44100},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "/dev/null"});
+        const Outcome run = Start(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.clipped == 0 ? ""
+                                          : "kelvaro-render: clipped " + std::to_string(c.clipped) +
+                                                " samples\n")
+            << arguments[1];
+    }
+    // At 0 dB a 441 Hz sine reaches full scale exactly, at its 25th sample.
+    EXPECT_EQ(Synthesized({.Frequency = "441"}).substr(48, 2), "\xFF\x7F");
+}
+
+// Each option's name and its value's syntax ("" for none), from one of the three places that
+// show them.
+using Syntaxes = std::map<std::string, std::string>;
+
+// Adds the options of a text like "-o, --output FILE|-".
+void AddSyntax(Syntaxes& syntaxes, const std::string& text) {
+    std::istringstream words(text);
+    std::vector<std::string> names;
+    std::string word;
+    while (words >> word && word.starts_with('-')) {
+        names.push_back(word.ends_with(',') ? word.substr(0, word.size() - 1) : word);
+        word.clear();
+    }
+    for (const std::string& name : names) {
+        syntaxes[name] = word;
+    }
+}
+
+// The option lines of --help: two blanks, the names and the value, two blanks, the description.
+Syntaxes HelpSyntaxes() {
+    Syntaxes syntaxes;
+    std::istringstream usage(render::kUsage);
+    for (std::string line; std::getline(usage, line);) {
+        if (!line.starts_with("  -")) {
+            continue;
+        }
+        AddSyntax(syntaxes, line.substr(2, line.find("  ", 2) - 2));
+    }
+    return syntaxes;
+}
+
+// The tag lines of the manual page's OPTIONS, roff's fonts and quotes taken out.
+Syntaxes ManualSyntaxes() {
+    Syntaxes syntaxes;
+    std::istringstream page(ReadFile(KELVARO_MANUAL_PAGE));
+    bool options = false;
+    bool tag = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.starts_with(".SH")) {
+            options = line == ".SH OPTIONS";
+        }
+        if (!options || !std::exchange(tag, line == ".TP")) {
+            continue;
+        }
+        std::string text;
+        for (std::size_t i = line.find(' '); i < line.size(); ++i) {
+            if (line.compare(i, 2, "\\f") == 0) {
+                i += 2;
+            } else if (line.compare(i, 2, "\\-") == 0) {
+                text += '-';
+                ++i;
+            } else if (line[i] != '"') {
+                text += line[i];
+            }
+        }
+        AddSyntax(syntaxes, text);
+    }
+    return syntaxes;
+}
+
+// --help, the manual page and the parser show the same options with the same values, and the
+// parser takes every word of a choice and refuses any other.
+TEST_F(Render, HelpManualPageAndParserAgree) {
+    Syntaxes parser;
+    for (const render::OptionSyntax& option : render::OptionTable()) {
+        parser[std::string(option.name)] = std::string(option.value);
+    }
+    EXPECT_EQ(HelpSyntaxes(), parser);
+    EXPECT_EQ(ManualSyntaxes(), parser);
+
+    for (const auto& [name, value] : parser) {
+        if (value.empty() || std::isupper(static_cast<unsigned char>(value[0]))) {
+            continue;
+        }
+        std::istringstream choices(value);
+        for (std::string choice; std::getline(choices, choice, '|');) {
+            const Outcome run = Start({name, choice, "--block", "-o", "/dev/null"});
+            EXPECT_EQ(run.status, 0) << name << " " << choice << ": " << run.err;
+        }
+        const Outcome wrong = Start({name, "bogus", "-o", "/dev/null"});
+        EXPECT_EQ(wrong.status, 2) << name;
+    }
 }
 
 // What the bash completion offers for the words of a command line, the last one being
@@ -377,7 +676,7 @@ std::string Completed(const fs::path& folder, const std::vector<std::string>& wo
 }
 
 // The completion offers every option of the help and nothing else, the words of --mode and
-// --wave, also after an '=', and file names after -o.
+// --wave, also after an '=', and file names after -o, each a word of its own.
 TEST_F(Render, BashCompletesTheOptionsOfTheHelp) {
     // The words that begin with a dash before the description of each option's line.
     std::vector<std::string> helpOptions;
@@ -405,12 +704,20 @@ TEST_F(Render, BashCompletesTheOptionsOfTheHelp) {
 
     EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--wa"}), "--wav\n--wave\n");
     EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--wave", "s"}), "sine\nsquare\n");
-    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "=", ""}), "sweep\ntone\n");
-    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "="}), "sweep\ntone\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "=", ""}), "noise\nsweep\ntone\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--mode", "="}), "noise\nsweep\ntone\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--channel", "l"}), "left\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--bits", ""}), "16\n24\n32\n");
     EXPECT_EQ(Completed(folder_, {"kelvaro-render", "--level", ""}), "\n");
     { std::ofstream(folder_ / "take.pcm") << ""; }
+    { std::ofstream(folder_ / "sp ace.wav") << ""; }
     EXPECT_EQ(Completed(folder_, {"kelvaro-render", "-o", (folder_ / "ta").string()}),
               (folder_ / "take.pcm").string() + "\n");
+    // A name with a blank is one reply, also written after -o in the same word.
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "-o", (folder_ / "sp").string()}),
+              (folder_ / "sp ace.wav").string() + "\n");
+    EXPECT_EQ(Completed(folder_, {"kelvaro-render", "-o" + (folder_ / "sp").string()}),
+              "-o" + (folder_ / "sp ace.wav").string() + "\n");
 }
 
 // A render must not load Qt or the sound program: a copy of the program in a folder without the
@@ -424,7 +731,7 @@ TEST_F(Render, RendersWithoutTheSoundProgramThatOnlyPlayingNeeds) {
     const Outcome render =
         render_testing::RunProgram(program, folder_, {"-o", Output()}, {"LD_DEBUG=files"});
     EXPECT_EQ(render.status, 0) << render.err;
-    EXPECT_EQ(ReadFile(Output()), Synthesized({}));
+    EXPECT_EQ(ReadFile(Output()), Repeated(Synthesized({}), 3));
     EXPECT_NE(render.err.find("file=libc.so.6"), std::string::npos) << render.err;
     EXPECT_EQ(render.err.find("libQt6"), std::string::npos) << render.err;
 

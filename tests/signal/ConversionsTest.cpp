@@ -84,37 +84,40 @@ TEST(LenientInteger, KeepsTheSignedNumberReadSoFar) {
     }
 }
 
+// The value read, and where the reading stops (0: no number).
 TEST(LenientDecimal, KeepsTheNumberBeforeTheFirstCharacterThatDoesNotFit) {
     const struct {
         std::string text;
         long double value;
+        std::size_t end;
     } cases[] = {
-        {"0", 0},
-        {"-6", -6},
-        {"-6 ", -6},
-        {"-6dB", -6},
-        {"-1.5x", -1.5L},
-        {"-3,5", -3},
-        {"12ab", 12},
-        {"", 0},
-        {"abc", 0},
-        {"-", 0},
-        {".", 0},
-        {"-.5", -0.5L},
-        {"5.", 5},
-        {"-37.5", -37.5L},
-        {"  +2.25", 2.25L},
-        {"1e1", 10},
-        {"1e1 ", 10},
-        {"1e", 1},
-        {"1e+", 1},
-        {"2E-1", 0.2L},
-        {"1.2.3", 1.2L},
-        {"-1e-5000", 0},
-        {"1e-99999999999999999999", 0},
+        {"0", 0, 1},
+        {"-6", -6, 2},
+        {"-6 ", -6, 2},
+        {"-6dB", -6, 2},
+        {"-1.5x", -1.5L, 4},
+        {"-3,5", -3, 2},
+        {"12ab", 12, 2},
+        {"", 0, 0},
+        {"abc", 0, 0},
+        {"-", 0, 0},
+        {".", 0, 0},
+        {"-.5", -0.5L, 3},
+        {"5.", 5, 2},
+        {"-37.5", -37.5L, 5},
+        {"  +2.25", 2.25L, 7},
+        {"1e1", 10, 3},
+        {"1e1 ", 10, 3},
+        {"1e", 1, 1},
+        {"1e+", 1, 1},
+        {"2E-1", 0.2L, 4},
+        {"1.2.3", 1.2L, 3},
+        {"-1e-5000", 0, 8},
+        {"1e-99999999999999999999", 0, 23},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LenientDecimal(c.text), c.value) << "'" << c.text << "'";
+        EXPECT_EQ(LenientDecimalEnd(c.text), c.end) << "'" << c.text << "'";
     }
 }
 

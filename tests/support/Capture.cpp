@@ -1,5 +1,6 @@
 #include "support/Capture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -9,7 +10,7 @@ namespace kelvaro::test_support {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-MonitorCapture::MonitorCapture(std::chrono::milliseconds latency) {
+MonitorCapture::MonitorCapture(std::chrono::milliseconds latency, const MonitorFormat& format) {
     monitor_.emplace(
         [this](std::span<const std::int16_t> samples, SinkMonitor::Clock::time_point) {
             std::lock_guard lock(mutex_);
@@ -17,7 +18,7 @@ MonitorCapture::MonitorCapture(std::chrono::milliseconds latency) {
             anyRead_ = true;
             flowing_.notify_all();
         },
-        latency);
+        latency, format);
     // The monitor gives silence while nothing plays: once it flows, the capture runs.
     std::unique_lock lock(mutex_);
     if (!flowing_.wait_for(lock, 3s, [this] { return anyRead_; })) {
@@ -49,6 +50,30 @@ RecordCapture::~RecordCapture() {
 
 Samples RecordCapture::Finish() {
     return ReadSamples(file_).value_or(Samples{});
+}
+
+Sounding SoundingOf(const Samples& samples) {
+    int loudest = 0;
+    for (const std::int16_t sample : samples) {
+        loudest = std::max(loudest, std::abs(int{sample}));
+    }
+    const int quiet = loudest / 50;
+    Sounding sounding;
+    std::size_t quietSince = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(int{samples[i]}) <= quiet) {
+            continue;
+        }
+        if (!sounding.any) {
+            sounding.first = i;
+            sounding.any = true;
+        } else {
+            sounding.longestQuiet = std::max(sounding.longestQuiet, i - quietSince);
+        }
+        sounding.last = i;
+        quietSince = i + 1;
+    }
+    return sounding;
 }
 
 } // namespace kelvaro::test_support

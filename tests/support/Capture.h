@@ -25,7 +25,8 @@ public:
 // a stream started then is heard from its first sample.
 class MonitorCapture final : public Capture {
 public:
-    explicit MonitorCapture(std::chrono::milliseconds latency = std::chrono::milliseconds(100));
+    explicit MonitorCapture(std::chrono::milliseconds latency = std::chrono::milliseconds(100),
+                            const MonitorFormat& format = {});
     Samples Finish() override;
 
 private:
@@ -46,5 +47,18 @@ public:
 private:
     std::filesystem::path file_;
 };
+
+// Where a capture sounds, for servers that convert what they play (rate, format, channels),
+// where nothing is exact but the envelope: the first and the last sample louder than a fiftieth
+// of the loudest, and the longest run of quieter ones between them. A tone of the program's
+// lowest sweep frequency (100 Hz) stays that quiet for 64 us around each zero: a run of 1 ms
+// is a hole.
+struct Sounding {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t longestQuiet = 0;
+    bool any = false;
+};
+Sounding SoundingOf(const Samples& samples);
 
 } // namespace kelvaro::test_support

@@ -11,17 +11,21 @@
 
 namespace kelvaro::test_support {
 
-SinkMonitor::SinkMonitor(OnRead onRead, std::chrono::milliseconds latency)
+SinkMonitor::SinkMonitor(OnRead onRead, std::chrono::milliseconds latency,
+                         const MonitorFormat& format)
     : onRead_(std::move(onRead)) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         return;
     }
-    const std::string latencyOption = "--latency-msec=" + std::to_string(latency.count());
-    const char* const argv[] = {"/usr/bin/parec",      "--device=kvnull.monitor",
-                                "--format=s16le",      "--rate=44100",
-                                "--channels=1",        "--raw",
-                                latencyOption.c_str(), nullptr};
+    const std::string options[] = {"--device=" + format.source, "--format=" + format.format,
+                                   "--rate=" + std::to_string(format.rate),
+                                   "--channels=" + std::to_string(format.channels),
+                                   "--latency-msec=" + std::to_string(latency.count())};
+    const char* const argv[] = {"/usr/bin/parec",   options[0].c_str(),
+                                options[1].c_str(), options[2].c_str(),
+                                options[3].c_str(), "--raw",
+                                options[4].c_str(), nullptr};
     pid_ = ::fork();
     if (pid_ == 0) {
         // The reading ends with this process, also when it crashes.

@@ -1,8 +1,13 @@
 #include "support/SoundServer.h"
 
+#include "support/TemporaryFolder.h"
+
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 namespace kelvaro::test_support {
@@ -56,6 +61,37 @@ std::vector<std::string> PrivateServer::Environment() const {
 
 void PrivateServer::UseInThisProcess() const {
     PointClientsAt(folder_);
+}
+
+std::string Pactl(const std::string& arguments) {
+    std::string text;
+    if (std::FILE* pipe = ::popen(("pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
+        std::array<char, 256> chunk{};
+        while (std::fgets(chunk.data(), chunk.size(), pipe)) {
+            text += chunk.data();
+        }
+        if (::pclose(pipe) != 0) {
+            text.clear();
+        }
+    }
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+int RunTestsWithOwnServer(int argc, char** argv, const std::string& name, const std::string& kind,
+                          PrivateServer*& server) {
+    const TemporaryFolder folder(name);
+    PrivateServer own(folder.path() / "server", kind);
+    server = &own;
+    own.UseInThisProcess();
+    ::unsetenv("KELVARO_AUDIO");
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    own.Stop();
+    server = nullptr;
+    return result;
 }
 
 void UseTestSoundServer() {

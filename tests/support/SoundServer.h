@@ -32,6 +32,17 @@ private:
     std::string kind_;
 };
 
+// What `pactl ARGUMENTS` prints, its last line end left out; an empty text when it fails.
+// It asks the server this process's clients are pointed at.
+std::string Pactl(const std::string& arguments);
+
+// Runs the program's tests with a private server of `kind` of their own, in a temporary folder
+// named after `name`; `server` points to it while they run, and this process's clients are
+// pointed at it (KELVARO_AUDIO unset). The tests start it; it is stopped after the last. Returns
+// what RUN_ALL_TESTS returns.
+int RunTestsWithOwnServer(int argc, char** argv, const std::string& name, const std::string& kind,
+                          PrivateServer*& server);
+
 // When KELVARO_TEST_SOUND_SERVER names the folder of a server that sound-server.sh started,
 // points this process's sound clients at it: its runtime folder, and its home for the cookie.
 void UseTestSoundServer();

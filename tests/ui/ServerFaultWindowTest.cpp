@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 test_support::PrivateServer* server = nullptr;
 
 const QString kStopped =
-    QStringLiteral("Cannot open the sound device \"Null Output\": the sound server stopped");
+    QStringLiteral("The sound device \"Null Output\" stopped: the sound server stopped");
 
 class ServerFault : public testing::MainWindowTest {
 protected:

@@ -1,38 +1,44 @@
 #include "Run.h"
 
-#include "Wav.h"
+#include "Clipping.h"
+#include "Output.h"
+#include "Warnings.h"
 #include "audio/SoundDeviceError.h"
 #include "base/AtomicFile.h"
-#include "base/FileErrors.h"
-#include "base/FileWriter.h"
 #include "signal/Synthesis.h"
+#include "signal/ideal/Measurement.h"
 #include "signal/numeric/Conversions.h"
 #include "signal/numeric/ValueErrors.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
+#include <new>
+#include <sstream>
 
 namespace kelvaro::render {
 
 namespace {
 
-// The longest tone file of --full-duration: as many seconds as a WAV header can count.
+constexpr const char* kProgram = "kelvaro-render: ";
+
+// The WAV header of 16-bit mono PCM.
+constexpr std::size_t kWindowWavHeaderSize = 44;
+
+// The longest tone file: as many seconds as a WAV header can count.
 constexpr std::uint32_t kLongestToneFileSeconds = 48695;
 
-// How many times the signal goes into the output: with --full-duration a tone's one second
-// Duration times, as playback repeats it; else once.
+// How many times the signal goes into the output: a tone's one second Duration times, as
+// playback repeats it, unless the block alone is asked for; a sweep once.
 std::uint32_t Repetitions(const Options& options) {
-    if (!options.fullDuration || !options.settings.ConstantMode) {
+    const ToneSettings& settings = options.signal.texts;
+    if (options.signal.block || !settings.ConstantMode) {
         return 1;
     }
     // Read as playback reads its loop count, a negative duration unsigned.
-    const auto seconds = static_cast<std::uint32_t>(LenientInteger(options.settings.Duration));
+    const auto seconds = static_cast<std::uint32_t>(LenientInteger(settings.Duration));
     if (seconds > kLongestToneFileSeconds) {
-        throw RangeError("Duration '" + options.settings.Duration +
+        throw RangeError("Duration '" + settings.Duration +
                          "' is out of range: a tone file lasts at most 48695 seconds");
     }
     return seconds;
@@ -46,57 +52,20 @@ void RemoveTemporaryFilesAndEnd(int signal) {
     std::raise(signal);
 }
 
-// An output that takes its bytes in order, as a Unix tool writes: standard output, or a target
-// that is written into as it is (a device, a FIFO, /dev/stdout).
-class InOrderOutput {
-public:
-    explicit InOrderOutput(const std::string& path)
-        : fd_(path == "-" ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)),
-          owned_(path != "-") {
-        if (fd_ < 0) {
-            throw FileCreateError(path);
-        }
-        // What the program printed before goes first.
-        std::cout.flush();
-    }
-    ~InOrderOutput() {
-        if (owned_) {
-            ::close(fd_);
-        }
-    }
-    InOrderOutput(const InOrderOutput&) = delete;
-    InOrderOutput& operator=(const InOrderOutput&) = delete;
-
-    void Write(std::span<const std::uint8_t> bytes) const {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                throw StreamWriteError();
-            }
-            bytes = bytes.subspan(static_cast<std::size_t>(written));
-        }
-    }
-
-private:
-    int fd_;
-    bool owned_;
-};
-
 // Synthesizes the signal into `stream` and writes it where the options say: the header, then
-// the signal as many times as Repetitions says. A file to replace is written beside the
-// synthesis, each piece as soon as it is computed, and put in place at the end; any other
-// output is opened first and written in order once the signal is complete.
-void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const Options& options) {
-    const std::uint32_t repetitions = Repetitions(options);
-    const std::size_t prefixSize = options.wav ? kWavHeaderSize : 0;
+// the signal `repetitions` times. A file to replace is written beside the synthesis, each piece
+// as soon as it is computed, and put in place at the end; any other output is opened first and
+// written in order once the signal is complete.
+void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const Options& options,
+                        std::uint32_t repetitions) {
+    const std::size_t prefixSize = options.wav ? kWindowWavHeaderSize : 0;
     // The WAV header of the complete output, or nothing for raw PCM.
-    std::array<std::uint8_t, kWavHeaderSize> header{};
+    std::vector<std::uint8_t> header;
     const auto prefix = [&] {
-        header = WavHeader(std::uint64_t{repetitions} * stream.Size());
-        return std::span<const std::uint8_t>(header).first(prefixSize);
+        if (options.wav) {
+            header = ideal::WavHeader({}, std::uint64_t{repetitions} * stream.Size());
+        }
+        return std::span<const std::uint8_t>(header);
     };
     if (options.output.empty()) {
         SynthesizeTone(request, stream);
@@ -113,7 +82,7 @@ void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const 
     }
     std::signal(SIGINT, RemoveTemporaryFilesAndEnd);
     std::signal(SIGTERM, RemoveTemporaryFilesAndEnd);
-    FileWriter file(options.output);
+    ReplacedFile file(options.output);
     const auto samples = static_cast<std::uint64_t>(std::max(request.SampleCount, 0));
     file.Reserve(prefixSize + std::uint64_t{repetitions} * 2 * samples);
     SamplesReady ready;
@@ -130,18 +99,108 @@ void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const 
     file.Commit();
 }
 
+void Warn(const std::string& warning) {
+    std::cerr << kProgram << warning << "\n";
+}
+
+// The window's own signal (a tone or a linear sweep, 16-bit mono at 44100 Hz, no fade), as the
+// window computes, plays and exports it.
+bool IsWindowSignal(const ideal::MeasurementSettings& signal) {
+    const ideal::PcmLayout& layout = signal.layout;
+    return !signal.noise && signal.sweep == ideal::SweepShape::Linear &&
+           signal.fadeMilliseconds == 0 && layout.rate == 44100 && layout.bits == 16 &&
+           layout.encoding == ideal::Encoding::Signed && layout.channels == 1;
+}
+
+void WarnAboutClipping(std::uint64_t clipped) {
+    if (clipped > 0) {
+        Warn("clipped " + std::to_string(clipped) + " samples");
+    }
+}
+
+void RenderWindowSignal(const Options& options, Sound* sound) {
+    const ToneSettings& settings = options.signal.texts;
+    const ToneRequest request = ReadToneRequest(settings);
+    const bool readsDuration = settings.ConstantMode &&
+                               ((!options.output.empty() && !options.signal.block) || options.play);
+    for (const std::string& warning :
+         ToneWarnings(settings, request, options.signal.layout.rate, readsDuration)) {
+        Warn(warning);
+    }
+    // A file holds the tone as many times as it plays, unless it holds the block alone; what is
+    // only played is counted once.
+    const std::uint32_t repetitions = options.output.empty() ? 1 : Repetitions(options);
+    SignalStream stream;
+    SynthesizeAndWrite(request, stream, options, repetitions);
+    WarnAboutClipping(ClippedSamples(request, stream.Bytes()) * repetitions);
+    if (options.play) {
+        sound->Play(stream.Bytes(), options, settings.ConstantMode);
+    }
+}
+
+// The signal of any other layout, rate or shape, rendered whole, then written: a WAV file's
+// header, the samples, and the pad byte that a data chunk of odd size ends with.
+void RenderMeasurement(const Options& options, Sound* sound) {
+    const ideal::MeasurementSettings& signal = options.signal;
+    ideal::RenderedSignal rendered;
+    std::vector<std::uint8_t> header;
+    const auto render = [&] {
+        rendered = ideal::Render(signal);
+        for (const std::string& warning :
+             signal.noise ? LevelWarnings(signal.texts)
+                          : ToneWarnings(signal.texts, ReadToneRequest(signal.texts),
+                                         signal.layout.rate, false)) {
+            Warn(warning);
+        }
+        WarnAboutClipping(rendered.clippedSamples);
+        if (options.wav) {
+            header = ideal::WavHeader(signal.layout, rendered.bytes.size());
+        }
+    };
+    const std::uint8_t pad[1] = {0};
+    const auto padding = [&] {
+        return std::span<const std::uint8_t>(pad).first(options.wav ? rendered.bytes.size() % 2
+                                                                    : 0);
+    };
+    if (options.output.empty()) {
+        render();
+    } else if (options.output == "-" || !NamesReplaceableFile(options.output)) {
+        const InOrderOutput output(options.output);
+        render();
+        output.Write(header);
+        output.Write(rendered.bytes);
+        output.Write(padding());
+    } else {
+        std::signal(SIGINT, RemoveTemporaryFilesAndEnd);
+        std::signal(SIGTERM, RemoveTemporaryFilesAndEnd);
+        ReplacedFile file(options.output);
+        render();
+        file.Reserve(header.size() + rendered.bytes.size() + padding().size());
+        file.WriteAt(0, header);
+        file.WriteAt(header.size(), rendered.bytes);
+        file.WriteAt(header.size() + rendered.bytes.size(), padding());
+        file.Commit();
+    }
+    if (options.play) {
+        const bool toneBlock = signal.texts.ConstantMode && !signal.noise && signal.block;
+        sound->Play(rendered.bytes, options, toneBlock);
+    }
+}
+
 // `sound` is null unless the options play or list the devices.
 int Render(const Options& options, Sound* sound) {
     if (options.listDevices) {
-        sound->ListDevices(std::cout);
+        std::ostringstream list;
+        sound->ListDevices(list);
+        WriteStandardOutput(list.str());
         if (!options.play && options.output.empty()) {
             return 0;
         }
     }
-    SignalStream stream;
-    SynthesizeAndWrite(ReadToneRequest(options.settings), stream, options);
-    if (options.play) {
-        sound->Play(stream, options);
+    if (IsWindowSignal(options.signal)) {
+        RenderWindowSignal(options, sound);
+    } else {
+        RenderMeasurement(options, sound);
     }
     return 0;
 }
@@ -152,11 +211,11 @@ int Run(int argc, char** argv, const OpenSound& openSound) {
     try {
         const auto options = ParseOptions(argc, argv);
         if (options.help) {
-            std::cout << kUsage;
+            WriteStandardOutput(kUsage);
             return 0;
         }
         if (options.version) {
-            std::cout << kVersion;
+            WriteStandardOutput(kVersion);
             return 0;
         }
         if (options.play || options.listDevices) {
@@ -165,19 +224,25 @@ int Run(int argc, char** argv, const OpenSound& openSound) {
         }
         return Render(options, nullptr);
     } catch (const SoundDeviceError& error) {
-        std::cerr << error.what() << "\n";
+        std::cerr << kProgram << error.what() << "\n";
         return 3;
     } catch (const SoundProgramError& error) {
-        std::cerr << "kelvaro-render: cannot start the sound program: " << error.what() << "\n";
+        std::cerr << kProgram << "cannot start the sound program: " << error.what() << "\n";
         return 3;
     } catch (const UsageError& error) {
-        std::cerr << "kelvaro-render: " << error.what() << "\n" << kUsageHint;
+        std::cerr << kProgram << error.what() << "\n" << kUsageHint;
         return 2;
-    } catch (const FileError& error) {
-        std::cerr << error.what() << "\n";
+    } catch (const OutputError& error) {
+        std::cerr << kProgram << error.what() << "\n";
+        return 1;
+    } catch (const StreamError& error) {
+        std::cerr << kProgram << error.what() << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cerr << kProgram << "Out of memory\n";
         return 1;
     } catch (const Error& error) {
-        std::cerr << error.what() << "\n";
+        std::cerr << kProgram << error.what() << "\n";
         return 2;
     }
 }

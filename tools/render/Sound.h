@@ -6,11 +6,12 @@
 // loads none of them.
 
 #include "Options.h"
-#include "signal/stream/SignalStream.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 
 namespace kelvaro::render {
@@ -20,7 +21,8 @@ class Sound {
 public:
     virtual ~Sound() = default;
     virtual void ListDevices(std::ostream& out) = 0;
-    virtual void Play(const SignalStream& stream, const Options& options) = 0;
+    virtual void Play(std::span<const std::uint8_t> signal, const Options& options,
+                      bool toneBlock) = 0;
 };
 
 // Opens the sound devices for a run on the program's arguments, which must outlive them.

@@ -9,9 +9,9 @@ namespace {
 class ServerSound final : public kelvaro::render::Sound {
 public:
     void ListDevices(std::ostream& out) override { kelvaro::render::ListDevices(out); }
-    void Play(const kelvaro::SignalStream& stream,
-              const kelvaro::render::Options& options) override {
-        kelvaro::render::Play(stream, options);
+    void Play(std::span<const std::uint8_t> signal, const kelvaro::render::Options& options,
+              bool toneBlock) override {
+        kelvaro::render::Play(signal, options, toneBlock);
     }
 };
 

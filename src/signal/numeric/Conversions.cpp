@@ -94,9 +94,22 @@ std::int32_t LenientInteger(std::string_view text) {
     return static_cast<std::int32_t>(std::clamp(SignedValue(prefix), kInt32Min, kInt32Max));
 }
 
-long double LenientDecimal(std::string_view text) {
-    const std::size_t begin = SkipSpaces(text);
-    std::size_t i = begin;
+namespace {
+
+// The number that LenientDecimal reads from the start of a text.
+struct DecimalPrefix {
+    std::size_t begin = 0;         // its first character, after the leading spaces
+    std::size_t end = 0;           // the first character not read; `begin` when no number
+    std::size_t integerStart = 0;  // the first digit before the point
+    std::size_t integerDigits = 0; // digits before the point
+    std::int64_t exponent = 0;     // the complete exponent read, saturated
+};
+
+DecimalPrefix ReadDecimalPrefix(std::string_view text) {
+    DecimalPrefix prefix;
+    prefix.begin = SkipSpaces(text);
+    prefix.end = prefix.begin;
+    std::size_t i = prefix.begin;
     const auto skipDigits = [&](std::size_t& at) {
         const std::size_t from = at;
         while (at < text.size() && IsDigit(text[at])) {
@@ -107,9 +120,9 @@ long double LenientDecimal(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         ++i;
     }
-    const std::size_t integerStart = i;
+    prefix.integerStart = i;
     std::size_t digits = skipDigits(i);
-    const std::size_t integerDigits = digits;
+    prefix.integerDigits = digits;
     if (i < text.size() && text[i] == '.') {
         std::size_t fraction = i + 1;
         const std::size_t fractionDigits = skipDigits(fraction);
@@ -119,10 +132,9 @@ long double LenientDecimal(std::string_view text) {
         }
     }
     if (digits == 0) {
-        return 0.0L;
+        return prefix;
     }
     // The exponent belongs to the number only when it is complete.
-    std::int64_t exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t at = i + 1;
         bool negativeExponent = false;
@@ -133,26 +145,43 @@ long double LenientDecimal(std::string_view text) {
         const std::size_t exponentStart = at;
         if (skipDigits(at) > 0) {
             for (std::size_t d = exponentStart; d < at; ++d) {
-                exponent = std::min<std::int64_t>(exponent * 10 + (text[d] - '0'), 1'000'000'000);
+                prefix.exponent =
+                    std::min<std::int64_t>(prefix.exponent * 10 + (text[d] - '0'), 1'000'000'000);
             }
-            exponent = negativeExponent ? -exponent : exponent;
+            prefix.exponent = negativeExponent ? -prefix.exponent : prefix.exponent;
             i = at;
         }
     }
+    prefix.end = i;
+    return prefix;
+}
+
+} // namespace
+
+std::size_t LenientDecimalEnd(std::string_view text) {
+    const DecimalPrefix prefix = ReadDecimalPrefix(text);
+    return prefix.end == prefix.begin ? 0 : prefix.end;
+}
+
+long double LenientDecimal(std::string_view text) {
+    const DecimalPrefix prefix = ReadDecimalPrefix(text);
+    if (prefix.end == prefix.begin) {
+        return 0.0L;
+    }
     // from_chars reads no leading "+" and is independent of the locale.
-    const std::size_t numberStart = text[begin] == '+' ? begin + 1 : begin;
+    const std::size_t numberStart = text[prefix.begin] == '+' ? prefix.begin + 1 : prefix.begin;
     long double value = 0;
-    const auto [end, error] = std::from_chars(text.data() + numberStart, text.data() + i, value,
-                                              std::chars_format::general);
+    const auto [end, error] = std::from_chars(text.data() + numberStart, text.data() + prefix.end,
+                                              value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         // Beyond the extended range either way: large numbers overflow, tiny ones vanish.
         std::size_t leadingZeros = 0;
-        while (integerStart + leadingZeros < integerStart + integerDigits &&
-               text[integerStart + leadingZeros] == '0') {
+        while (leadingZeros < prefix.integerDigits &&
+               text[prefix.integerStart + leadingZeros] == '0') {
             ++leadingZeros;
         }
         const std::int64_t magnitudeDigits =
-            static_cast<std::int64_t>(integerDigits - leadingZeros) + exponent;
+            static_cast<std::int64_t>(prefix.integerDigits - leadingZeros) + prefix.exponent;
         if (magnitudeDigits > 0) {
             throw FloatOverflowError();
         }

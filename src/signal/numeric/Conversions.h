@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,5 +22,9 @@ std::int32_t LenientInteger(std::string_view text);
 // digits, an optional point and fraction, an optional complete exponent); no digits give 0.
 // Raises FloatOverflowError for a number beyond the extended range.
 long double LenientDecimal(std::string_view text);
+
+// Where LenientDecimal stops reading: the index of the first character that is not part of the
+// number, or 0 when the text holds no number. The text is read whole when this is its size.
+std::size_t LenientDecimalEnd(std::string_view text);
 
 } // namespace kelvaro
