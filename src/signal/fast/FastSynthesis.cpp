@@ -7,19 +7,52 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 namespace kelvaro {
 
 namespace kernel {
 
-BlockEstimator ChooseEstimator() {
+namespace {
+
+constexpr Variant kVariants[] = {
+    {"generic", generic::EstimateBlock, [] { return true; }},
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        return avx2::EstimateBlock;
-    }
+    {"avx2", avx2::EstimateBlock,
+     [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }},
+    {"avx512", avx512::EstimateBlock,
+     [] {
+         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
+                __builtin_cpu_supports("fma");
+     }},
 #endif
-    return generic::EstimateBlock;
+};
+
+} // namespace
+
+std::span<const Variant> Variants() {
+    return kVariants;
+}
+
+const Variant& ChooseVariant(std::string_view forced) {
+    const Variant* widest = &kVariants[0];
+    for (const Variant& variant : kVariants) {
+        if (!variant.runsHere()) {
+            continue;
+        }
+        if (variant.name == forced) {
+            return variant;
+        }
+        widest = &variant;
+    }
+    return *widest;
+}
+
+BlockEstimator ChooseEstimator() {
+    const char* forced = std::getenv("KELVARO_KERNEL");
+    return ChooseVariant(forced != nullptr ? forced : "").estimator;
 }
 
 } // namespace kernel

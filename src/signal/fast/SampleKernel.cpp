@@ -1,6 +1,10 @@
 // The block estimator. This file is compiled once per instruction set, with
 // KELVARO_KERNEL_VARIANT naming the namespace of each (see CMakeLists.txt); it works on vectors
 // of as many doubles as the instruction set's registers hold.
+//
+// Each waveform takes the cheapest estimate that decides most of its samples, and only vectors
+// with a lane it leaves open take the general estimate of the sine: the square the sign of the
+// sine from the reduced phase, the triangle its folded angle, the sine one polynomial a lane.
 
 #include "SampleKernel.h"
 
@@ -15,7 +19,9 @@ namespace kelvaro::kernel::KELVARO_KERNEL_VARIANT {
 
 namespace {
 
-#ifdef __AVX__
+#if defined(__AVX512F__)
+using Doubles = double __attribute__((vector_size(64)));
+#elif defined(__AVX__)
 using Doubles = double __attribute__((vector_size(32)));
 #else
 using Doubles = double __attribute__((vector_size(16)));
@@ -74,6 +80,15 @@ template <typename Vector, typename Element>
 
 using Mask = decltype(Doubles{} < Doubles{});
 
+// Whether any lane of the mask holds.
+[[gnu::always_inline]] inline bool Any(Mask lanes) {
+    bool any = false;
+    for (int j = 0; j < kLanes; ++j) {
+        any |= lanes[j] != 0;
+    }
+    return any;
+}
+
 // The lowest byte of each lane of small values (a narrowing conversion would take many more
 // instructions).
 template <std::size_t... kLane>
@@ -91,12 +106,20 @@ template <typename Vector, typename Element>
     return lanes;
 }
 
+// The triangle's samples from the folded angle, and the lanes where they are decided.
+struct FoldedSamples {
+    alignas(64) double samples[kBlock];
+    alignas(64) std::int64_t decided[kBlock];
+};
+
 // The first steps of every sample, over the whole block: the angular frequency, the phase and
-// the estimate of its sine with the bound on its error. Lanes whose phase the estimates did not
-// decide are cleared in `known`; `zero` marks a zero frequency, whose phase is 0 exactly.
+// the estimate of its sine with the bound on its error (for the square, its sign where that is
+// known, with no error; for the triangle, the folded angle's samples first). Lanes whose phase
+// the estimates did not decide are cleared in `known`; `zero` marks a zero frequency, whose
+// phase is 0 exactly.
 template <Waveform kWave>
 void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::int64_t* known,
-                    std::int64_t* zero, double* sineErrors) {
+                    std::int64_t* zero, double* sineErrors, FoldedSamples& folded) {
     const Pair<Doubles> slope = Splat(c.frequencySlope);
     const Pair<Doubles> twoPi = Splat(c.twoPi);
     const Pair<Doubles> secondsPerSample = Splat(c.secondsPerSample);
@@ -142,13 +165,44 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
         }
         phaseKnown &= Abs(phaseHi) <= exact::kLargestPhase;
 
-        const exact::AngleEstimate<Doubles> angle = exact::EstimateAngle(phaseHi, phaseLo);
         Store(phaseHi, block.phases + i);
-        Store(angle.sine, block.sines + i);
-        Store(angle.angle, block.angles + i);
-        Store(angle.cosine, block.cosines + i);
+        Doubles sine{};
+        Doubles sineError = exact::Splat<Doubles>(0);
+        if constexpr (kWave == Waveform::Sine) {
+            sine = exact::EstimateSine(phaseHi, phaseLo);
+            sineError = exact::SineError(sine) + phaseError;
+        } else if constexpr (kWave == Waveform::Square) {
+            // The sign where the reduction decides it, with no error; else the estimate.
+            const Mask signKnown = exact::DecideSineSign(phaseHi, phaseLo, phaseError, sine);
+            if (Any(phaseKnown & ~signKnown)) {
+                const Doubles estimate = exact::EstimateSine(phaseHi, phaseLo);
+                sine = signKnown ? sine : estimate;
+                sineError = signKnown ? sineError : exact::SineError(estimate) + phaseError;
+            }
+        } else {
+            // The folded angle's sample where it decides one; the general estimate for vectors
+            // with a lane it leaves open, which EstimateSamples then finishes.
+            Doubles value;
+            Doubles error;
+            const Mask valueKnown = exact::EstimateFoldedTriangle(phaseHi, value, error);
+            const Doubles v = c.fullScale * value;
+            Mask rounds;
+            const Doubles sample =
+                SampleWithin(v, Abs(c.fullScale) * error + kProductRelativeError * Abs(v), rounds);
+            const Mask decided = phaseKnown & valueKnown & rounds;
+            Store(sample, folded.samples + i);
+            Store(decided, folded.decided + i);
+            if (Any(phaseKnown & ~decided)) {
+                const exact::AngleEstimate<Doubles> angle = exact::EstimateAngle(phaseHi, phaseLo);
+                sine = angle.sine;
+                sineError = exact::SineError(sine);
+                Store(angle.angle, block.angles + i);
+                Store(angle.cosine, block.cosines + i);
+            }
+        }
+        Store(sine, block.sines + i);
         // An error in the phase moves the sine by at most as much.
-        Store(exact::SineError(angle.sine) + phaseError, sineErrors + i);
+        Store(sineError, sineErrors + i);
         Store(phaseKnown, known + i);
         Store(zeroFrequency, zero + i);
     }
@@ -158,9 +212,23 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
 // positive and the triangle keeps.
 template <Waveform kWave>
 void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known,
-                     const std::int64_t* zeros, const double* sineErrors) {
+                     const std::int64_t* zeros, const double* sineErrors,
+                     const FoldedSamples& folded) {
     Mask undecided{};
     for (std::size_t i = 0; i < kBlock; i += kLanes) {
+        if constexpr (kWave == Waveform::Triangle) {
+            const Mask decided = Load<Mask>(folded.decided + i);
+            if (!Any(Load<Mask>(known + i) & ~decided)) {
+                static_assert(kDecided == 0 && kExtendedSteps == 2);
+                Store(__builtin_convertvector(
+                          __builtin_convertvector(Load<Doubles>(folded.samples + i), Ints), Shorts),
+                      block.samples + i);
+                Store(LowBytes(~decided & 2, std::make_index_sequence<kLanes>()),
+                      block.outcomes + i);
+                undecided |= ~decided;
+                continue;
+            }
+        }
         const Doubles sine = Load<Doubles>(block.sines + i);
         const Doubles sineError = Load<Doubles>(sineErrors + i);
         const Mask zero = Load<Mask>(zeros + i);
@@ -192,8 +260,11 @@ void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known
             Mask rounds;
             sample = SampleWithin(v, kProductRelativeError * Abs(v), rounds);
             const Mask triangleKnown = zero | (sineKnown & (peak | valueKnown));
-            triangleSteps = decided & ~triangleKnown;
-            decided &= triangleKnown & rounds;
+            // Lanes that the folded angle decided keep its sample.
+            const Mask foldedDecided = Load<Mask>(folded.decided + i);
+            sample = foldedDecided ? Load<Doubles>(folded.samples + i) : sample;
+            triangleSteps = decided & ~triangleKnown & ~foldedDecided;
+            decided = foldedDecided | (decided & triangleKnown & rounds);
             const Doubles open = Splat<Doubles>(std::numeric_limits<double>::quiet_NaN());
             Store(sineKnown ? storedSine : open, block.storedSines + i);
         }
@@ -216,8 +287,9 @@ void Estimate(const Constants& constants, std::int32_t first, Block& block) {
     alignas(64) std::int64_t known[kBlock];
     alignas(64) std::int64_t zero[kBlock];
     alignas(64) double sineErrors[kBlock];
-    EstimatePhases<kWave>(constants, first, block, known, zero, sineErrors);
-    EstimateSamples<kWave>(constants, block, known, zero, sineErrors);
+    FoldedSamples folded;
+    EstimatePhases<kWave>(constants, first, block, known, zero, sineErrors, folded);
+    EstimateSamples<kWave>(constants, block, known, zero, sineErrors, folded);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace kelvaro::kernel {
 
@@ -58,9 +60,27 @@ void EstimateBlock(const Constants& constants, std::int32_t first, Block& block)
 namespace avx2 {
 void EstimateBlock(const Constants& constants, std::int32_t first, Block& block);
 }
+namespace avx512 {
+void EstimateBlock(const Constants& constants, std::int32_t first, Block& block);
+}
 #endif
 
-// The definition for this processor.
+// A definition of the estimator, and whether this processor has the instructions it takes.
+struct Variant {
+    std::string_view name; // as KELVARO_KERNEL names it: generic, avx2, avx512
+    BlockEstimator estimator;
+    bool (*runsHere)();
+};
+
+// Every definition built for the target, the generic one first, the widest last.
+std::span<const Variant> Variants();
+
+// The variant called `forced` where this processor runs it; otherwise (no name, an unknown name
+// or a variant this processor lacks) the widest one it runs.
+const Variant& ChooseVariant(std::string_view forced);
+
+// The estimator for this processor: ChooseVariant of the environment variable KELVARO_KERNEL,
+// which benchmarks and tests set to compare the variants.
 BlockEstimator ChooseEstimator();
 
 } // namespace kelvaro::kernel

@@ -89,6 +89,39 @@ template <Lanes T>
     return MulAdd(z, detail::Horner(z, kCoefficients), Splat<T>(1));
 }
 
+// The phase hi + lo less the multiple k pi/2 nearest to it, and the quadrant k mod 4.
+template <Lanes T>
+struct Reduction {
+    Pair<T> r;                 // hi + lo - k pi/2 to within 2^-99, |r| <= 0.8
+    decltype(T{} < T{}) isOdd; // k is odd: sin x = sign cos r, else sign sin r
+    T sign;                    // -1 where k mod 4 is 2 or 3, else 1
+};
+
+// Reduces hi + lo, |hi| <= kLargestPhase, |lo| <= 2^-52 |hi|, as argued above.
+template <Lanes T>
+[[gnu::always_inline]] inline Reduction<T> Reduce(T hi, T lo) {
+    using namespace detail;
+    const T k = RoundHalfEven(hi * kTwoOverPi);
+    const Pair<T> first = TwoProduct(k, Splat<T>(kHalfPi1));
+    const Pair<T> second = TwoProduct(k, Splat<T>(kHalfPi2));
+    const Pair<T> minusFirstLow = TwoSum(hi - first.hi, -first.lo);
+    const Pair<T> minusSecond = TwoSum(minusFirstLow.hi, -second.hi);
+    const Pair<T> withLow = TwoSum(minusSecond.hi, lo);
+    const T tail = (minusFirstLow.lo + minusSecond.lo + withLow.lo) - (second.lo + k * kHalfPi3);
+    // The quadrant k mod 4 from two halvings: its low bit (odd) and the one above it (flip).
+    const T odd = Abs(k - 2 * RoundHalfEven(k * 0.5));
+    const T half = (k - odd) * 0.5;
+    const T flip = half - 2 * RoundHalfEven(half * 0.5);
+    return {TwoSum(withLow.hi, tail), odd != 0, flip != 0 ? Splat<T>(-1) : Splat<T>(1)};
+}
+
+// arcsin(sin x) in [-pi/2, pi/2] from the reduction, to within 2^-52: r itself, or
+// +-(pi/2 - |r|) with pi/2 rounded (2^-54) and the difference rounded (2^-53).
+template <Lanes T>
+[[gnu::always_inline]] inline T FoldedAngle(const Reduction<T>& reduced) {
+    return reduced.sign * (reduced.isOdd ? detail::kHalfPi1 - Abs(reduced.r.hi) : reduced.r.hi);
+}
+
 // The sine of a phase with what the triangle needs of it.
 template <Lanes T>
 struct AngleEstimate {
@@ -100,27 +133,55 @@ struct AngleEstimate {
 // Estimates the sine of hi + lo, |hi| <= kLargestPhase, |lo| <= 2^-52 |hi|.
 template <Lanes T>
 [[gnu::always_inline]] inline AngleEstimate<T> EstimateAngle(T hi, T lo) {
-    using namespace detail;
-    const T k = RoundHalfEven(hi * kTwoOverPi);
-    const Pair<T> first = TwoProduct(k, Splat<T>(kHalfPi1));
-    const Pair<T> second = TwoProduct(k, Splat<T>(kHalfPi2));
-    const Pair<T> minusFirstLow = TwoSum(hi - first.hi, -first.lo);
-    const Pair<T> minusSecond = TwoSum(minusFirstLow.hi, -second.hi);
-    const Pair<T> withLow = TwoSum(minusSecond.hi, lo);
-    const T tail = (minusFirstLow.lo + minusSecond.lo + withLow.lo) - (second.lo + k * kHalfPi3);
-    const Pair<T> r = TwoSum(withLow.hi, tail);
+    const Reduction<T> reduced = Reduce(hi, lo);
+    const Pair<T> r = reduced.r;
     const T sinR = SinPolynomial(r.hi);
     const T cosR = CosPolynomial(r.hi);
     const T sinWhole = MulAdd(r.lo, cosR, sinR);
     const T cosWhole = cosR - r.lo * r.hi;
-    // The quadrant k mod 4 from two halvings: its low bit (odd) and the one above it (flip).
-    const T odd = Abs(k - 2 * RoundHalfEven(k * 0.5));
-    const T half = (k - odd) * 0.5;
-    const T flip = half - 2 * RoundHalfEven(half * 0.5);
-    const auto isOdd = odd != 0;
-    const T sign = flip != 0 ? Splat<T>(-1) : Splat<T>(1);
-    const T foldedR = isOdd ? kHalfPi1 - Abs(r.hi) : r.hi;
-    return {sign * (isOdd ? cosWhole : sinWhole), sign * foldedR, isOdd ? Abs(sinWhole) : cosWhole};
+    const auto isOdd = reduced.isOdd;
+    return {reduced.sign * (isOdd ? cosWhole : sinWhole), FoldedAngle(reduced),
+            isOdd ? Abs(sinWhole) : cosWhole};
+}
+
+// The sine alone, as EstimateAngle gives it but with one polynomial per lane: both have eight
+// coefficients, so each lane runs the Horner steps of the one its quadrant needs. The low part
+// of r enters the sine as r.lo instead of r.lo cos r, which leaves out
+// |r.lo| (1 - cos r) <= 2^-53 |r| r^2 / 2 < 0.36 u |sin r| for |r| <= 0.8, and its sum is rounded
+// once more: 1.4 u more than the 3.2 u argued above, still within kSineRelativeError.
+template <Lanes T>
+[[gnu::always_inline]] inline T EstimateSine(T hi, T lo) {
+    constexpr auto kSin = detail::TaylorCoefficients<17, 3>();
+    constexpr auto kCos = detail::TaylorCoefficients<16, 2>();
+    static_assert(kSin.size() == kCos.size());
+    const Reduction<T> reduced = Reduce(hi, lo);
+    const auto isOdd = reduced.isOdd;
+    const T r = reduced.r.hi;
+    const T z = r * r;
+    T p = isOdd ? Splat<T>(kCos[0]) : Splat<T>(kSin[0]);
+    for (std::size_t i = 1; i < kSin.size(); ++i) {
+        p = MulAdd(p, z, isOdd ? Splat<T>(kCos[i]) : Splat<T>(kSin[i]));
+    }
+    const T sinWhole = MulAdd(r, z * p, r) + reduced.r.lo;
+    const T cosWhole = MulAdd(z, p, Splat<T>(1)) - reduced.r.lo * r;
+    return reduced.sign * (isOdd ? cosWhole : sinWhole);
+}
+
+// Whether the sign of sin x (for the extended phase x within `phaseError` of hi + lo) is known
+// from the reduction alone (true lanes), and which (sign, +-1). Where k is odd, sin x is
+// +-cos R for the exact reduced phase R, |R| < 0.81, so cos R > 0.68: known. Where k is even it
+// is +-sin R with R within |r.lo| + 2^-99 + phaseError of r.hi, so its sign is r.hi's where
+// |r.hi| exceeds that. The margin takes kSineAbsoluteError (> 2^-99) in place of 2^-99, so that
+// sines as small as that stay with the estimate and its bound, as they did before: the Float48
+// store that the square takes the sign of must not underflow. sinl keeps the sign of the sine,
+// being within 2 ulp of it.
+template <Lanes T>
+[[gnu::always_inline]] inline auto DecideSineSign(T hi, T lo, T phaseError, T& sign) {
+    const Reduction<T> reduced = Reduce(hi, lo);
+    const T r = reduced.r.hi;
+    sign = reduced.isOdd ? reduced.sign : reduced.sign * (r < 0 ? Splat<T>(-1) : Splat<T>(1));
+    const T margin = Abs(reduced.r.lo) + phaseError + kSineAbsoluteError;
+    return Either(reduced.isOdd, Abs(r) > margin);
 }
 
 // The bound above for an estimate `sine`.
@@ -168,6 +229,37 @@ template <Lanes T>
     const T distance = Abs(estimate - stored);
     return Both((distance + error) * root + kChainPeakError < Float48Reach(stored) * root,
                 Abs(delta) <= kLargestDelta);
+}
+
+// The triangle's value from the folded angle phi alone, away from its peaks, for a phase x
+// stored as a double: value = (2/pi) phi, with y = Float48(sinl x), t = Float48 of the
+// extended (2/pi) atanl(y / sqrtl(1 - y y)) and c a lower bound on cos phi,
+// |t - value| <= kFoldedPeakError / c + kFoldedAbsoluteError + kFoldedRelativeError |value|:
+// - phi is arcsin(sin x) to within 2^-51.9 (FoldedAngle); with 2/pi rounded and the product
+//   rounded, value is (2/pi) phi to within 2^-52.5 + 2^-52 |value|.
+// - y lies within 2^-40 + 2^-62 of sin x (the Float48 store of sinl); arcsin moves that by at
+//   most its slope 1 / sqrt(1 - xi^2) between them, and with c >= kFoldedSmallestCosine = 2^-14,
+//   1 - xi^2 >= c^2 - 2^-38.9 >= c^2 (1 - 2^-10.9): (2/pi) 2^-39.98 / c < 2^-40.6 / c.
+// - The extended steps: 2^-60 |T| + 2^-64 / sqrt(1 - y^2) < 2^-60 |T| + 2^-63.9 / c (above).
+// - The Float48 store of T: 2^-40 |T|.
+// So 2^-40.6 / c + 2^-52 + (2^-40 + 2^-51) |value| (1 + 2^-25); the constants allow more.
+// c is 0.69 < cos 0.8 where k is even (phi = +-r, |r| <= 0.8), and 0.88 |r.hi| < sin |r| where
+// k is odd (cos phi = sin |r|, sin |r| >= 0.89 |r|, r.hi within 2^-52 of r); c >= 2^-14 keeps
+// |y| < 1, away from the peaks that the synthesis keeps as they are.
+inline constexpr double kFoldedPeakError = 0x1p-40;
+inline constexpr double kFoldedAbsoluteError = 0x1p-50;
+inline constexpr double kFoldedRelativeError = 0x1.1p-40;
+inline constexpr double kFoldedSmallestCosine = 0x1p-14;
+
+// Estimates the triangle's stored value t for the stored phase x, |x| <= kLargestPhase, as above,
+// with its bound; false lanes are those near a peak, where the bound does not hold.
+template <Lanes T>
+[[gnu::always_inline]] inline auto EstimateFoldedTriangle(T x, T& value, T& error) {
+    const Reduction<T> reduced = Reduce(x, Splat<T>(0));
+    const T cosine = reduced.isOdd ? 0.88 * Abs(reduced.r.hi) : Splat<T>(0.69);
+    value = FoldedAngle(reduced) * detail::kTwoOverPi;
+    error = kFoldedPeakError / cosine + kFoldedAbsoluteError + kFoldedRelativeError * Abs(value);
+    return cosine >= kFoldedSmallestCosine;
 }
 
 } // namespace kelvaro::exact
