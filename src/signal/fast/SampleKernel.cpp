@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <utility>
 
@@ -80,13 +81,17 @@ template <typename Vector, typename Element>
 
 using Mask = decltype(Doubles{} < Doubles{});
 
-// Whether any lane of the mask holds.
+// Whether any lane of the mask holds: one test of the whole register.
 [[gnu::always_inline]] inline bool Any(Mask lanes) {
-    bool any = false;
-    for (int j = 0; j < kLanes; ++j) {
-        any |= lanes[j] != 0;
-    }
-    return any;
+#if defined(__AVX512F__)
+    const auto bits = std::bit_cast<__m512i>(lanes);
+    return _mm512_test_epi64_mask(bits, bits) != 0;
+#elif defined(__AVX__)
+    const auto bits = std::bit_cast<__m256i>(lanes);
+    return _mm256_testz_si256(bits, bits) == 0;
+#else
+    return _mm_movemask_pd(std::bit_cast<__m128d>(lanes)) != 0;
+#endif
 }
 
 // The lowest byte of each lane of small values (a narrowing conversion would take many more
@@ -169,15 +174,18 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
         Doubles sine{};
         Doubles sineError = exact::Splat<Doubles>(0);
         if constexpr (kWave == Waveform::Sine) {
-            sine = exact::EstimateSine(phaseHi, phaseLo);
-            sineError = exact::SineError(sine) + phaseError;
+            Doubles reductionError;
+            sine = exact::EstimateSine(phaseHi, phaseLo, reductionError);
+            sineError = exact::SineError(sine) + reductionError + phaseError;
         } else if constexpr (kWave == Waveform::Square) {
             // The sign where the reduction decides it, with no error; else the estimate.
             const Mask signKnown = exact::DecideSineSign(phaseHi, phaseLo, phaseError, sine);
             if (Any(phaseKnown & ~signKnown)) {
-                const Doubles estimate = exact::EstimateSine(phaseHi, phaseLo);
+                Doubles reductionError;
+                const Doubles estimate = exact::EstimateSine(phaseHi, phaseLo, reductionError);
                 sine = signKnown ? sine : estimate;
-                sineError = signKnown ? sineError : exact::SineError(estimate) + phaseError;
+                sineError = signKnown ? sineError
+                                      : exact::SineError(estimate) + reductionError + phaseError;
             }
         } else {
             // The folded angle's sample where it decides one; the general estimate for vectors
