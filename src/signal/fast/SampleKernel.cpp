@@ -12,7 +12,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 #include <limits>
 #include <utility>
 
@@ -58,27 +60,6 @@ constexpr double kProductRelativeError = 0x1p-51;
     return {Splat<Doubles>(pair.hi), Splat<Doubles>(pair.lo)};
 }
 
-// The sample that every value within `error` of `value` rounds to, in lanes where there is
-// one (decided). Clamping beyond the clipping bound changes no sample and keeps the rounding
-// exact.
-[[gnu::always_inline]] inline Doubles SampleWithin(Doubles value, Doubles error, auto& decided) {
-    constexpr double kBeyondFullScale = 40000;
-    const Doubles beyond = Splat<Doubles>(kBeyondFullScale);
-    const Doubles low = exact::Min(exact::Max(value - error, -beyond), beyond);
-    const Doubles high = exact::Min(exact::Max(value + error, -beyond), beyond);
-    const Doubles rounded = RoundHalfEven(low);
-    decided = rounded == RoundHalfEven(high);
-    const Doubles fullScale = Splat<Doubles>(32767);
-    return exact::Min(exact::Max(rounded, -fullScale), fullScale);
-}
-
-// Stores the lanes at `to`, which need not be aligned.
-template <typename Vector, typename Element>
-[[gnu::always_inline]] inline void Store(const Vector& lanes, Element* to) {
-    static_assert(sizeof lanes == kLanes * sizeof *to);
-    std::memcpy(to, &lanes, sizeof lanes);
-}
-
 using Mask = decltype(Doubles{} < Doubles{});
 
 // Whether any lane of the mask holds: one test of the whole register.
@@ -89,9 +70,68 @@ using Mask = decltype(Doubles{} < Doubles{});
 #elif defined(__AVX__)
     const auto bits = std::bit_cast<__m256i>(lanes);
     return _mm256_testz_si256(bits, bits) == 0;
-#else
+#elif defined(__SSE2__)
     return _mm_movemask_pd(std::bit_cast<__m128d>(lanes)) != 0;
+#else
+    bool any = false;
+    for (int j = 0; j < kLanes; ++j) {
+        any |= lanes[j] != 0;
+    }
+    return any;
 #endif
+}
+
+// a < b ? a : b and a < b ? b : a, lane by lane: the processor's minimum and maximum compare
+// in just this way, in one instruction where the selection would compare and blend. (The
+// AVX-512 ones take a mask of all lanes: the unmasked intrinsics trip a false warning of GCC
+// 12 about an undefined source.)
+[[gnu::always_inline]] inline Doubles Min(Doubles a, Doubles b) {
+#if defined(__AVX512F__)
+    return std::bit_cast<Doubles>(
+        _mm512_maskz_min_pd(0xFF, std::bit_cast<__m512d>(a), std::bit_cast<__m512d>(b)));
+#elif defined(__AVX__)
+    return std::bit_cast<Doubles>(
+        _mm256_min_pd(std::bit_cast<__m256d>(a), std::bit_cast<__m256d>(b)));
+#elif defined(__SSE2__)
+    return std::bit_cast<Doubles>(_mm_min_pd(std::bit_cast<__m128d>(a), std::bit_cast<__m128d>(b)));
+#else
+    return exact::Min(a, b);
+#endif
+}
+
+[[gnu::always_inline]] inline Doubles Max(Doubles a, Doubles b) {
+#if defined(__AVX512F__)
+    return std::bit_cast<Doubles>(
+        _mm512_maskz_max_pd(0xFF, std::bit_cast<__m512d>(a), std::bit_cast<__m512d>(b)));
+#elif defined(__AVX__)
+    return std::bit_cast<Doubles>(
+        _mm256_max_pd(std::bit_cast<__m256d>(a), std::bit_cast<__m256d>(b)));
+#elif defined(__SSE2__)
+    return std::bit_cast<Doubles>(_mm_max_pd(std::bit_cast<__m128d>(a), std::bit_cast<__m128d>(b)));
+#else
+    return exact::Max(a, b);
+#endif
+}
+
+// The sample that every value within `error` of `value` rounds to, in lanes where there is
+// one (decided). Clamping beyond the clipping bound changes no sample and keeps the rounding
+// exact.
+[[gnu::always_inline]] inline Doubles SampleWithin(Doubles value, Doubles error, auto& decided) {
+    constexpr double kBeyondFullScale = 40000;
+    const Doubles beyond = Splat<Doubles>(kBeyondFullScale);
+    const Doubles low = Min(Max(value - error, -beyond), beyond);
+    const Doubles high = Min(Max(value + error, -beyond), beyond);
+    const Doubles rounded = RoundHalfEven(low);
+    decided = rounded == RoundHalfEven(high);
+    const Doubles fullScale = Splat<Doubles>(32767);
+    return Min(Max(rounded, -fullScale), fullScale);
+}
+
+// Stores the lanes at `to`, which need not be aligned.
+template <typename Vector, typename Element>
+[[gnu::always_inline]] inline void Store(const Vector& lanes, Element* to) {
+    static_assert(sizeof lanes == kLanes * sizeof *to);
+    std::memcpy(to, &lanes, sizeof lanes);
 }
 
 // The lowest byte of each lane of small values (a narrowing conversion would take many more
