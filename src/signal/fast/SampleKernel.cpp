@@ -81,35 +81,26 @@ using Mask = decltype(Doubles{} < Doubles{});
 #endif
 }
 
-// a < b ? a : b and a < b ? b : a, lane by lane: the processor's minimum and maximum compare
-// in just this way, in one instruction where the selection would compare and blend. (The
-// AVX-512 ones take a mask of all lanes: the unmasked intrinsics trip a false warning of GCC
-// 12 about an undefined source.)
-[[gnu::always_inline]] inline Doubles Min(Doubles a, Doubles b) {
+// Max(value, -bound) then Min with bound, lane by lane (for a < b ? a : b and a < b ? b : a):
+// the processor's minimum and maximum compare in just this way, in one instruction each where
+// the selection would compare and blend. (The AVX-512 ones take a mask of all lanes: the
+// unmasked intrinsics trip a false warning of GCC 12 about an undefined source.)
+[[gnu::always_inline]] inline Doubles Clamp(Doubles value, Doubles bound) {
 #if defined(__AVX512F__)
+    const auto v = std::bit_cast<__m512d>(value);
+    const auto b = std::bit_cast<__m512d>(bound);
     return std::bit_cast<Doubles>(
-        _mm512_maskz_min_pd(0xFF, std::bit_cast<__m512d>(a), std::bit_cast<__m512d>(b)));
+        _mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, v, _mm512_sub_pd(__m512d{}, b)), b));
 #elif defined(__AVX__)
-    return std::bit_cast<Doubles>(
-        _mm256_min_pd(std::bit_cast<__m256d>(a), std::bit_cast<__m256d>(b)));
+    const auto v = std::bit_cast<__m256d>(value);
+    const auto b = std::bit_cast<__m256d>(bound);
+    return std::bit_cast<Doubles>(_mm256_min_pd(_mm256_max_pd(v, _mm256_sub_pd(__m256d{}, b)), b));
 #elif defined(__SSE2__)
-    return std::bit_cast<Doubles>(_mm_min_pd(std::bit_cast<__m128d>(a), std::bit_cast<__m128d>(b)));
+    const auto v = std::bit_cast<__m128d>(value);
+    const auto b = std::bit_cast<__m128d>(bound);
+    return std::bit_cast<Doubles>(_mm_min_pd(_mm_max_pd(v, _mm_sub_pd(__m128d{}, b)), b));
 #else
-    return exact::Min(a, b);
-#endif
-}
-
-[[gnu::always_inline]] inline Doubles Max(Doubles a, Doubles b) {
-#if defined(__AVX512F__)
-    return std::bit_cast<Doubles>(
-        _mm512_maskz_max_pd(0xFF, std::bit_cast<__m512d>(a), std::bit_cast<__m512d>(b)));
-#elif defined(__AVX__)
-    return std::bit_cast<Doubles>(
-        _mm256_max_pd(std::bit_cast<__m256d>(a), std::bit_cast<__m256d>(b)));
-#elif defined(__SSE2__)
-    return std::bit_cast<Doubles>(_mm_max_pd(std::bit_cast<__m128d>(a), std::bit_cast<__m128d>(b)));
-#else
-    return exact::Max(a, b);
+    return exact::Min(exact::Max(value, -bound), bound);
 #endif
 }
 
@@ -119,12 +110,12 @@ using Mask = decltype(Doubles{} < Doubles{});
 [[gnu::always_inline]] inline Doubles SampleWithin(Doubles value, Doubles error, auto& decided) {
     constexpr double kBeyondFullScale = 40000;
     const Doubles beyond = Splat<Doubles>(kBeyondFullScale);
-    const Doubles low = Min(Max(value - error, -beyond), beyond);
-    const Doubles high = Min(Max(value + error, -beyond), beyond);
+    const Doubles low = Clamp(value - error, beyond);
+    const Doubles high = Clamp(value + error, beyond);
     const Doubles rounded = RoundHalfEven(low);
     decided = rounded == RoundHalfEven(high);
     const Doubles fullScale = Splat<Doubles>(32767);
-    return Min(Max(rounded, -fullScale), fullScale);
+    return Clamp(rounded, fullScale);
 }
 
 // Stores the lanes at `to`, which need not be aligned.
