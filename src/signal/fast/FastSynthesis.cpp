@@ -74,15 +74,24 @@ exact::Pair<double> FrequencySlope(const ToneRequest& request) {
     return {hi, std::fma(-hi, twiceCount, span) / twiceCount};
 }
 
+// a b as a double-double: the exact product of the high parts, the cross products rounded, the
+// product of the low parts left out; within 2^-105 of a b relative.
+exact::Pair<double> Times(exact::Pair<double> a, exact::Pair<double> b) {
+    const double hi = a.hi * b.hi;
+    const double lo = std::fma(a.hi, b.hi, -hi) + (a.hi * b.lo + a.lo * b.hi);
+    const double sum = hi + lo;
+    return {sum, lo - (sum - hi)};
+}
+
 kernel::Constants ConstantsOf(const ToneRequest& request, long double fullScale) {
     kernel::Constants constants;
     constants.wave = WaveformOf(request.WaveIndex).value();
     // With a span of 0 the frequency is f0 + (m/2N) 0 = f0 exactly, for every m.
     constants.sweep = request.FrequencySpan != 0;
     constants.angularFrequency = static_cast<double>(AngularFrequency(request, 1));
-    constants.frequencySlope = FrequencySlope(request);
-    constants.startFrequency = request.StartFrequency;
-    constants.twoPi = SplitExtended(kTwoPi);
+    const exact::Pair<double> twoPi = SplitExtended(kTwoPi);
+    constants.angularSlope = Times(FrequencySlope(request), twoPi);
+    constants.angularStart = Times({static_cast<double>(request.StartFrequency), 0}, twoPi);
     constants.secondsPerSample = SplitExtended(kSecondsPerSample);
     constants.fullScale = static_cast<double>(fullScale);
     constants.squareHigh = RoundToSample(fullScale * 1);

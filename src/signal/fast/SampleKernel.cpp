@@ -45,8 +45,10 @@ using exact::TwoSum;
 
 // The extended chain of the angular frequency, e = (((m / 2) / N) D + f0) 2 pi, has four
 // roundings to 64 bits, each of at most 2^-64 relative: e lies within
-// 2^-62.9 (2 pi |m D / 2N| + |E|) of its exact value E. The double-double estimate of E errs by
-// less than 2^-100 of the same, and the allowance covers both.
+// 2^-62.9 (2 pi |m D / 2N| + |E|) of its exact value E. The double-double estimate of E as
+// m (2 pi D / 2N) + 2 pi f0 errs by less than 2^-102 (|2 pi m D / 2N| + |2 pi f0|) (the
+// constants' 2^-104, a few roundings of low parts), under 2^-101 of the same as
+// |2 pi f0| <= |2 pi m D / 2N| + |E|, and the allowance covers both.
 constexpr double kFrequencyChainError = 0x1p-62;
 // The phase x = ((w m) 1/44100) has two roundings to 64 bits (the first exact below 2^24
 // samples): x lies within 2^-62.99 |X| of the exact X = w m / 44100, and the double-double
@@ -156,8 +158,8 @@ struct FoldedSamples {
 template <Waveform kWave>
 void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::int64_t* known,
                     std::int64_t* zero, double* sineErrors, FoldedSamples& folded) {
-    const Pair<Doubles> slope = Splat(c.frequencySlope);
-    const Pair<Doubles> twoPi = Splat(c.twoPi);
+    const Pair<Doubles> slope = Splat(c.angularSlope);
+    const Pair<Doubles> start = Splat(c.angularStart);
     const Pair<Doubles> secondsPerSample = Splat(c.secondsPerSample);
     Doubles laneOffsets;
     for (int j = 0; j < kLanes; ++j) {
@@ -172,13 +174,9 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
         if (c.sweep) {
             const Pair<Doubles> offset = TwoProduct(m, slope.hi);
             const Doubles offsetLo = offset.lo + m * slope.lo;
-            const Pair<Doubles> frequency = TwoSum(offset.hi, Splat<Doubles>(c.startFrequency));
-            const Doubles frequencyLo = frequency.lo + offsetLo;
-            const Pair<Doubles> angular = TwoProduct(frequency.hi, twoPi.hi);
-            const Doubles angularLo =
-                angular.lo + (frequency.hi * twoPi.lo + frequencyLo * twoPi.hi);
-            const Doubles error =
-                kFrequencyChainError * (twoPi.hi * Abs(offset.hi) + Abs(angular.hi));
+            const Pair<Doubles> angular = TwoSum(offset.hi, start.hi);
+            const Doubles angularLo = angular.lo + (offsetLo + start.lo);
+            const Doubles error = kFrequencyChainError * (Abs(offset.hi) + Abs(angular.hi));
             frequencyKnown = DecideFloat48(angular.hi, angularLo, error, w);
         }
         const Mask zeroFrequency = frequencyKnown & (w == 0);

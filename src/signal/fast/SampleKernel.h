@@ -19,10 +19,10 @@ inline constexpr std::size_t kBlock = 256;
 struct Constants {
     Waveform wave = Waveform::Sine;
     bool sweep = false;
-    double angularFrequency = 0;            // w of a constant tone (a Float48 value)
-    exact::Pair<double> frequencySlope{};   // span / 2N, to within 2^-106 relative
-    double startFrequency = 0;              // f0
-    exact::Pair<double> twoPi{};            // the extended 2 pi of the synthesis, exactly
+    double angularFrequency = 0; // w of a constant tone (a Float48 value)
+    // With 2 pi the extended 2 pi of the synthesis:
+    exact::Pair<double> angularSlope{};     // 2 pi span / 2N, to within 2^-104 relative
+    exact::Pair<double> angularStart{};     // 2 pi f0, to within 2^-105 relative
     exact::Pair<double> secondsPerSample{}; // the extended 1/44100 of the synthesis, exactly
     double fullScale = 0;                   // the extended amplitude times full scale, rounded
     double squareHigh = 0;                  // the square's samples
