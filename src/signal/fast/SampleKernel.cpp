@@ -217,8 +217,8 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
                                       : exact::SineError(estimate) + reductionError + phaseError;
             }
         } else {
-            // The folded angle's sample where it decides one; the general estimate for vectors
-            // with a lane it leaves open, which EstimateSamples then finishes.
+            // The folded angle's sample where it decides one; EstimateSamples takes the general
+            // estimate for vectors with a lane it leaves open.
             Doubles value;
             Doubles error;
             const Mask valueKnown = exact::EstimateFoldedTriangle(phaseHi, value, error);
@@ -229,17 +229,13 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
             const Mask decided = phaseKnown & valueKnown & rounds;
             Store(sample, folded.samples + i);
             Store(decided, folded.decided + i);
-            if (Any(phaseKnown & ~decided)) {
-                const exact::AngleEstimate<Doubles> angle = exact::EstimateAngle(phaseHi, phaseLo);
-                sine = angle.sine;
-                sineError = exact::SineError(sine);
-                Store(angle.angle, block.angles + i);
-                Store(angle.cosine, block.cosines + i);
-            }
+            Store(phaseHi, block.phases + i);
         }
-        Store(sine, block.sines + i);
-        // An error in the phase moves the sine by at most as much.
-        Store(sineError, sineErrors + i);
+        if constexpr (kWave != Waveform::Triangle) {
+            Store(sine, block.sines + i);
+            // An error in the phase moves the sine by at most as much.
+            Store(sineError, sineErrors + i);
+        }
         Store(phaseKnown, known + i);
         Store(zeroFrequency, zero + i);
     }
@@ -266,28 +262,36 @@ void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known
                 continue;
             }
         }
-        const Doubles sine = Load<Doubles>(block.sines + i);
-        const Doubles sineError = Load<Doubles>(sineErrors + i);
         const Mask zero = Load<Mask>(zeros + i);
         Doubles sample;
         Mask decided = Load<Mask>(known + i);
         Mask triangleSteps{};
         if constexpr (kWave == Waveform::Sine) {
+            const Doubles sine = Load<Doubles>(block.sines + i);
+            const Doubles sineError = Load<Doubles>(sineErrors + i);
             const Doubles v = sine * c.fullScale;
             const Doubles error = Abs(c.fullScale) * sineError + kProductRelativeError * Abs(v);
             Mask rounds;
             sample = SampleWithin(v, error, rounds);
             decided &= rounds;
         } else if constexpr (kWave == Waveform::Square) {
+            const Doubles sine = Load<Doubles>(block.sines + i);
+            const Doubles sineError = Load<Doubles>(sineErrors + i);
             const Mask high = (sine - sineError > 0) | zero;
             const Mask low = sine + sineError < 0;
             sample = high ? Splat<Doubles>(c.squareHigh) : Splat<Doubles>(c.squareLow);
             decided &= high | low;
         } else {
-            const exact::AngleEstimate<Doubles> angle{sine, Load<Doubles>(block.angles + i),
-                                                      Load<Doubles>(block.cosines + i)};
+            // The stored phase, whose sine the triangle's own steps take where this leaves it
+            // open.
+            const exact::AngleEstimate<Doubles> angle =
+                exact::EstimateAngle(Load<Doubles>(block.phases + i), Splat<Doubles>(0));
+            Store(angle.sine, block.sines + i);
+            Store(angle.angle, block.angles + i);
+            Store(angle.cosine, block.cosines + i);
             Doubles storedSine;
-            const Mask sineKnown = DecideFloat48(sine, Splat<Doubles>(0), sineError, storedSine);
+            const Mask sineKnown = DecideFloat48(angle.sine, Splat<Doubles>(0),
+                                                 exact::SineError(angle.sine), storedSine);
             Doubles stored;
             const Mask valueKnown = exact::DecideTriangle(angle, storedSine, stored);
             // The peaks keep their sine.
