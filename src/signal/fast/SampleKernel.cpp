@@ -144,6 +144,16 @@ template <typename Vector, typename Element>
     return lanes;
 }
 
+// The sine estimate with its bound, out of line: the square needs it in few vectors, and the
+// loop that it would otherwise be part of keeps more of its values in registers without it.
+[[gnu::noinline, gnu::cold]] Doubles SineWithError(Doubles hi, Doubles lo, Doubles phaseError,
+                                                   Doubles& error) {
+    Doubles reductionError;
+    const Doubles sine = exact::EstimateSine(hi, lo, reductionError);
+    error = exact::SineError(sine) + reductionError + phaseError;
+    return sine;
+}
+
 // The triangle's samples from the folded angle, and the lanes where they are decided.
 struct FoldedSamples {
     alignas(64) double samples[kBlock];
@@ -199,7 +209,6 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
         }
         phaseKnown &= Abs(phaseHi) <= exact::kLargestPhase;
 
-        Store(phaseHi, block.phases + i);
         Doubles sine{};
         Doubles sineError = exact::Splat<Doubles>(0);
         if constexpr (kWave == Waveform::Sine) {
@@ -210,11 +219,10 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
             // The sign where the reduction decides it, with no error; else the estimate.
             const Mask signKnown = exact::DecideSineSign(phaseHi, phaseLo, phaseError, sine);
             if (Any(phaseKnown & ~signKnown)) {
-                Doubles reductionError;
-                const Doubles estimate = exact::EstimateSine(phaseHi, phaseLo, reductionError);
+                Doubles estimateError;
+                const Doubles estimate = SineWithError(phaseHi, phaseLo, phaseError, estimateError);
                 sine = signKnown ? sine : estimate;
-                sineError = signKnown ? sineError
-                                      : exact::SineError(estimate) + reductionError + phaseError;
+                sineError = signKnown ? sineError : estimateError;
             }
         } else {
             // The folded angle's sample where it decides one; EstimateSamples takes the general
