@@ -98,9 +98,6 @@ struct Quadrant {
     T sign;                    // -1 where k mod 4 is 2 or 3, else 1
 };
 
-// The reductions below give their quadrant's parts as their own members, one by one: the
-// compiler keeps such members in registers, where it would copy a nested one through memory.
-
 template <Lanes T>
 [[gnu::always_inline]] inline Quadrant<T> QuadrantOf(T hi) {
     constexpr double kShifter = 0x1.8p52;
@@ -109,7 +106,9 @@ template <Lanes T>
     return {shifted - kShifter, (bits & 1) != 0, (bits & 2) != 0 ? Splat<T>(-1) : Splat<T>(1)};
 }
 
-// The phase hi + lo less the multiple k pi/2 nearest to it, and the quadrant k mod 4.
+// The phase hi + lo less the multiple k pi/2 nearest to it, and the quadrant k mod 4. The
+// reductions give their quadrant's parts as their own members: the compiler keeps such members
+// in registers, where it would copy a nested Quadrant through memory.
 template <Lanes T>
 struct Reduction {
     T k;
