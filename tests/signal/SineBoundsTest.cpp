@@ -86,20 +86,26 @@ TEST_F(SineEstimate, StaysWithinItsBoundOfSinl) {
     RecordProperty("worst_share_of_quick_bound", std::to_string(worstQuick));
 }
 
-// Where the reduction decides the sign of the sine, it is the sign the square takes.
+// Where the reduction decides the sign of the sine, it is the sign the square takes, for every
+// phase within the given error: none, and four times what the phase's extended steps may err by.
 TEST_F(SineEstimate, DecidedSignsAreTheSquaresOwn) {
     std::size_t decided = 0;
     const std::vector<long double> phases = Phases(300000);
     for (const long double x : phases) {
         const auto [hi, lo] = Split(x);
-        double sign = 0;
-        if (exact::DecideSineSign(hi, lo, 0.0, sign)) {
+        for (const long double error : {0.0L, fabsl(x) * 0x1p-60L}) {
+            double sign = 0;
+            if (!exact::DecideSineSign(hi, lo, static_cast<double>(error), sign)) {
+                continue;
+            }
             ++decided;
-            ASSERT_EQ(sign, static_cast<double>(SquareValue(Float48(sinl(x)))))
-                << static_cast<double>(x);
+            for (const long double phase : {x - error, x, x + error}) {
+                ASSERT_EQ(sign, static_cast<double>(SquareValue(Float48(sinl(phase)))))
+                    << static_cast<double>(x) << " within " << static_cast<double>(error);
+            }
         }
     }
-    EXPECT_GT(decided, phases.size() * 9 / 10);
+    EXPECT_GT(decided, phases.size() * 2 * 9 / 10);
 }
 
 // Where a Float48 store is decided, every value in the interval stores as the type stores it:
