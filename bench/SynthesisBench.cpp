@@ -2,12 +2,15 @@
 // computes, the default 3 s sweep, and the longest sweep the duration control offers. Each also
 // reports the share of its samples that took extended-precision steps (fallback_share: all of
 // them, partial_share: some of the triangle's), and the one-thread runs show what a single core
-// does (also with the generic estimator that any processor runs).
+// does, with the estimator chosen for this processor (KELVARO_KERNEL forces one) and with each
+// variant of it (variant 0 generic, 1 AVX2, 2 AVX-512; those the processor lacks are skipped).
 
 #include "signal/Synthesis.h"
 #include "signal/fast/FastSynthesis.h"
 
 #include <benchmark/benchmark.h>
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace kelvaro {
@@ -33,8 +36,7 @@ void Render(benchmark::State& state, const ToneSettings& settings) {
     ReportFallbacks(state, request);
 }
 
-// The samples alone, on the calling thread: what one core does, with the estimator for this
-// processor or the generic one that any processor of the target runs.
+// The samples alone, on the calling thread: what one core does, with the given estimator.
 void RenderOnOneThread(benchmark::State& state, const ToneSettings& settings,
                        kernel::BlockEstimator estimator = kernel::ChooseEstimator()) {
     const ToneRequest request = ReadToneRequest(settings);
@@ -71,8 +73,15 @@ void Sweep(benchmark::State& state) {
 void SweepOneThread(benchmark::State& state) {
     RenderOnOneThread(state, SweepSettings(state));
 }
-void SweepOneThreadGeneric(benchmark::State& state) {
-    RenderOnOneThread(state, SweepSettings(state), kernel::generic::EstimateBlock);
+void SweepOneThreadByVariant(benchmark::State& state) {
+    const auto variants = kernel::Variants();
+    const auto index = static_cast<std::size_t>(state.range(2));
+    if (index >= variants.size() || !variants[index].runsHere()) {
+        state.SkipWithError("this processor lacks the variant's instructions");
+        return;
+    }
+    state.SetLabel(std::string(variants[index].name));
+    RenderOnOneThread(state, SweepSettings(state), variants[index].estimator);
 }
 
 // Wave index 0 sine, 1 square, 2 triangle.
@@ -86,9 +95,9 @@ BENCHMARK(SweepOneThread)
     ->ArgNames({"wave", "seconds"})
     ->ArgsProduct({{0, 1, 2}, {120}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(SweepOneThreadGeneric)
-    ->ArgNames({"wave", "seconds"})
-    ->ArgsProduct({{0, 1, 2}, {120}})
+BENCHMARK(SweepOneThreadByVariant)
+    ->ArgNames({"wave", "seconds", "variant"})
+    ->ArgsProduct({{0, 1, 2}, {120}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

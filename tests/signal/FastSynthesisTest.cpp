@@ -1,13 +1,12 @@
-// The fast synthesis against the plain extended-precision steps, and the bounds it relies on.
-// Whole buffers must agree to the bit; a bound that is too tight would show up first in the
-// direct checks of the estimates, long before it changes a sample.
+// The fast synthesis against the plain extended-precision steps: whole buffers must agree to
+// the bit, with every variant of the estimator this processor runs. The bounds themselves are
+// checked in SineBoundsTest.cpp.
 
 #include "signal/fast/FastSynthesis.h"
 
 #include "BufferCase.h"
 #include "signal/Errors.h"
 #include "signal/Synthesis.h"
-#include "signal/fast/SineEstimate.h"
 #include "signal/numeric/Phase.h"
 #include "signal/numeric/SampleSteps.h"
 
@@ -18,6 +17,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,13 +53,23 @@ std::vector<std::int16_t> PlainSamples(const ToneRequest& request) {
 
 // The block estimators that this processor can run.
 std::vector<kernel::BlockEstimator> Estimators() {
-    std::vector<kernel::BlockEstimator> estimators = {kernel::generic::EstimateBlock};
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        estimators.push_back(kernel::avx2::EstimateBlock);
+    std::vector<kernel::BlockEstimator> estimators;
+    for (const kernel::Variant& variant : kernel::Variants()) {
+        if (variant.runsHere()) {
+            estimators.push_back(variant.estimator);
+        }
     }
-#endif
     return estimators;
+}
+
+// The variant of this name, or none where the target has no such variant.
+const kernel::Variant* VariantNamed(std::string_view name) {
+    for (const kernel::Variant& variant : kernel::Variants()) {
+        if (variant.name == name) {
+            return &variant;
+        }
+    }
+    return nullptr;
 }
 
 class FastBuffers : public testing::TestWithParam<BufferCase> {};
@@ -119,9 +130,19 @@ TEST(FastSynthesis, SamplesOnAHalfTakeTheExtendedSteps) {
     }
 }
 
-// Requests drawn at random across what the controls accept, each estimator against the plain
-// steps: frequencies far beyond the audible ones, negative and huge spans, levels to clipping.
-TEST(FastSynthesis, RandomRequestsEqualThePlainSteps) {
+// Requests drawn at random across what the controls accept, each variant of the estimator
+// against the plain steps: frequencies far beyond the audible ones, negative and huge spans,
+// levels to clipping.
+class KernelVariants : public testing::TestWithParam<const char*> {};
+
+TEST_P(KernelVariants, RandomRequestsEqualThePlainSteps) {
+    const kernel::Variant* variant = VariantNamed(GetParam());
+    if (variant == nullptr) {
+        GTEST_SKIP() << GetParam() << " is not built for this target";
+    }
+    if (!variant->runsHere()) {
+        GTEST_SKIP() << "this processor lacks the instructions of " << GetParam();
+    }
     std::mt19937_64 random(5);
     std::uniform_int_distribution<std::int32_t> count(1, 50000);
     std::uniform_int_distribution<std::int32_t> audible(-30000, 30000);
@@ -137,16 +158,44 @@ TEST(FastSynthesis, RandomRequestsEqualThePlainSteps) {
         request.FrequencySpan = span == 0 ? 0 : span == 1 ? huge(random) : audible(random);
         request.LinearAmplitude = LinearAmplitudeOf(std::to_string(level(random)));
         request.WaveIndex = wave(random);
-        const std::vector<std::int16_t> expected = PlainSamples(request);
-        for (const kernel::BlockEstimator estimator : Estimators()) {
-            std::vector<std::int16_t> samples = SampleBuffer(request);
-            std::size_t written = 0;
-            SampleGenerator(request, estimator).Generate(1, samples, written);
-            ASSERT_EQ(samples, expected)
-                << request.SampleCount << " samples, " << request.StartFrequency << " + "
-                << request.FrequencySpan << " Hz, wave " << request.WaveIndex;
+        std::vector<std::int16_t> samples = SampleBuffer(request);
+        std::size_t written = 0;
+        SampleGenerator(request, variant->estimator).Generate(1, samples, written);
+        ASSERT_EQ(samples, PlainSamples(request))
+            << request.SampleCount << " samples, " << request.StartFrequency << " + "
+            << request.FrequencySpan << " Hz, wave " << request.WaveIndex;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, KernelVariants, testing::Values("generic", "avx2", "avx512"),
+                         [](const auto& test) { return std::string(test.param); });
+
+// A forced variant runs where the processor has it; a name of none, or of one it lacks, gives
+// the widest variant it runs, which is also the one chosen unforced.
+TEST(KernelChoice, ForcedVariantsRunOnlyWhereTheProcessorHasThem) {
+    const kernel::Variant* widest = nullptr;
+    for (const kernel::Variant& variant : kernel::Variants()) {
+        if (variant.runsHere()) {
+            widest = &variant;
         }
     }
+    ASSERT_NE(widest, nullptr);
+    EXPECT_EQ(kernel::Variants().front().name, "generic");
+    EXPECT_EQ(&kernel::ChooseVariant(""), widest);
+    EXPECT_EQ(&kernel::ChooseVariant("sse9"), widest);
+    for (const kernel::Variant& variant : kernel::Variants()) {
+        EXPECT_EQ(&kernel::ChooseVariant(variant.name), variant.runsHere() ? &variant : widest)
+            << variant.name;
+    }
+
+    ASSERT_EQ(setenv("KELVARO_KERNEL", "generic", 1), 0);
+    EXPECT_EQ(kernel::ChooseEstimator(), kernel::generic::EstimateBlock);
+    ASSERT_EQ(setenv("KELVARO_KERNEL", "avx512", 1), 0);
+    const kernel::Variant* avx512 = VariantNamed("avx512");
+    EXPECT_EQ(kernel::ChooseEstimator(),
+              avx512 != nullptr && avx512->runsHere() ? avx512->estimator : widest->estimator);
+    ASSERT_EQ(unsetenv("KELVARO_KERNEL"), 0);
+    EXPECT_EQ(kernel::ChooseEstimator(), widest->estimator);
 }
 
 // Sweeps longer than 380 s take the phase from the extended product, as w m no longer fits the
@@ -216,107 +265,6 @@ constexpr BufferCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastBuffers, testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
-
-// Random phases across the range of the longest sweeps, and small ones near zero.
-std::vector<long double> Phases(std::size_t count) {
-    std::mt19937_64 random(20261222);
-    std::uniform_real_distribution<double> magnitude(-20, 44);
-    std::uniform_int_distribution<std::uint64_t> bits;
-    std::vector<long double> phases;
-    for (std::size_t i = 0; i < count; ++i) {
-        const long double x = std::ldexp(static_cast<long double>(bits(random) | (1ULL << 63)),
-                                         static_cast<int>(std::floor(magnitude(random))) - 63);
-        phases.push_back(i % 2 ? x : -x);
-    }
-    // Multiples of pi / 2 as close as the type allows, where the sine or the cosine vanishes.
-    for (int k = 1; k < 100000; ++k) {
-        phases.push_back(k * 0x1.921fb54442d1846ap+0L);
-    }
-    return phases;
-}
-
-// A 64-bit extended value as a double-double, exactly.
-exact::Pair<double> Split(long double x) {
-    const auto hi = static_cast<double>(x);
-    return {hi, static_cast<double>(x - hi)};
-}
-
-TEST(SineEstimate, StaysWithinItsBoundOfSinl) {
-    double worst = 0;
-    for (const long double x : Phases(300000)) {
-        const auto [hi, lo] = Split(x);
-        const exact::AngleEstimate<double> angle = exact::EstimateAngle(hi, lo);
-        const double error = std::fabs(angle.sine - static_cast<double>(sinl(x)));
-        // The double of sinl(x) adds up to 2^-54 |sin x| of its own.
-        const double bound = exact::SineError(angle.sine) + 0x1p-54 * std::fabs(angle.sine);
-        ASSERT_LE(error, bound) << static_cast<double>(x);
-        worst = std::max(worst, error / bound);
-        // The folded angle, with the sine and its cosine, as the triangle uses them.
-        ASSERT_LE(std::fabs(angle.angle), 0x1.921fb54442d19p+0) << static_cast<double>(x);
-        ASSERT_LE(fabsl(sinl(angle.angle) - angle.sine), 0x1p-50L) << static_cast<double>(x);
-        ASSERT_LE(fabsl(cosl(angle.angle) - angle.cosine), 0x1p-50L) << static_cast<double>(x);
-    }
-    RecordProperty("worst_share_of_bound", std::to_string(worst));
-}
-
-// Where a Float48 store is decided, every value in the interval stores as the type stores it:
-// random values and errors, and values just either side of the cells' edges and halves.
-TEST(SineEstimate, DecidedFloat48StoresMatchTheType) {
-    std::mt19937_64 random(48);
-    std::uniform_int_distribution<std::uint64_t> bits;
-    std::uniform_int_distribution<int> exponent(-130, 70);
-    std::uniform_int_distribution<int> errorExponent(-20, 0);
-    std::size_t decided = 0;
-    const auto check = [&](double hi, double lo, double error) {
-        double stored = 0;
-        if (!exact::DecideFloat48(hi, lo, error, stored)) {
-            return;
-        }
-        ++decided;
-        const long double center = static_cast<long double>(hi) + lo;
-        for (const long double value : {center - error, center, center + error}) {
-            ASSERT_EQ(Float48(value).ToExtended(), stored) << hi << " " << lo << " " << error;
-        }
-    };
-    for (int i = 0; i < 300000; ++i) {
-        const double hi = std::ldexp(static_cast<double>(bits(random) >> 11), exponent(random));
-        // Errors from far below to about the width of a cell.
-        const double error = std::fabs(hi) * std::ldexp(1.0, errorExponent(random) - 41);
-        check(i % 2 ? hi : -hi, hi * 0x1p-60 * (i % 3 - 1), error);
-        // A half between two cells, and a power of two, approached from either side.
-        const double half =
-            std::ldexp(static_cast<double>((bits(random) >> 23) | (1ULL << 40) | 1), -40);
-        for (const double centre : {half, -half, std::ldexp(1.0, i % 50)}) {
-            for (const double offset : {-0x1p-45, -0x1p-52, 0x1p-52, 0x1p-45}) {
-                check(centre + centre * offset, 0, std::fabs(centre) * 0x1p-60);
-            }
-        }
-    }
-    EXPECT_GT(decided, 1000000u);
-}
-
-// Where the triangle's store is decided from the estimates, it is what the extended steps
-// store.
-TEST(SineEstimate, DecidedTriangleStoresMatchTheExtendedSteps) {
-    std::size_t decided = 0;
-    for (const long double x : Phases(300000)) {
-        const long double stored = Float48(x).ToExtended();
-        const Float48 y(sinl(stored));
-        const long double sine = y.ToExtended();
-        if (fabsl(sine) == 1 || sine == 0) {
-            continue;
-        }
-        const exact::AngleEstimate<double> angle =
-            exact::EstimateAngle(static_cast<double>(stored), 0.0);
-        double value = 0;
-        if (exact::DecideTriangle(angle, static_cast<double>(sine), value)) {
-            ++decided;
-            ASSERT_EQ(value, TriangleOfSine(y).ToExtended()) << static_cast<double>(stored);
-        }
-    }
-    // The random phases; near the multiples of pi / 2 the estimates leave many open.
-    EXPECT_GT(decided, 300000u * 9 / 10);
-}
 
 } // namespace
 } // namespace kelvaro

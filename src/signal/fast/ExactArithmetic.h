@@ -38,6 +38,10 @@ template <>
 struct BitsType<32> {
     using type = std::uint64_t __attribute__((vector_size(32)));
 };
+template <>
+struct BitsType<64> {
+    using type = std::uint64_t __attribute__((vector_size(64)));
+};
 template <typename T>
 using BitsOf = typename BitsType<sizeof(T)>::type;
 
@@ -75,6 +79,16 @@ template <typename Mask>
         return a && b;
     } else {
         return a & b;
+    }
+}
+
+// Either mask holds, lane by lane.
+template <typename Mask>
+[[gnu::always_inline]] inline Mask Either(Mask a, Mask b) {
+    if constexpr (std::same_as<Mask, bool>) {
+        return a || b;
+    } else {
+        return a | b;
     }
 }
 

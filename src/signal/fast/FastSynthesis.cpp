@@ -7,19 +7,52 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 namespace kelvaro {
 
 namespace kernel {
 
-BlockEstimator ChooseEstimator() {
+namespace {
+
+constexpr Variant kVariants[] = {
+    {"generic", generic::EstimateBlock, [] { return true; }},
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        return avx2::EstimateBlock;
-    }
+    {"avx2", avx2::EstimateBlock,
+     [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }},
+    {"avx512", avx512::EstimateBlock,
+     [] {
+         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
+                __builtin_cpu_supports("fma");
+     }},
 #endif
-    return generic::EstimateBlock;
+};
+
+} // namespace
+
+std::span<const Variant> Variants() {
+    return kVariants;
+}
+
+const Variant& ChooseVariant(std::string_view forced) {
+    const Variant* widest = &kVariants[0];
+    for (const Variant& variant : kVariants) {
+        if (!variant.runsHere()) {
+            continue;
+        }
+        if (variant.name == forced) {
+            return variant;
+        }
+        widest = &variant;
+    }
+    return *widest;
+}
+
+BlockEstimator ChooseEstimator() {
+    const char* forced = std::getenv("KELVARO_KERNEL");
+    return ChooseVariant(forced != nullptr ? forced : "").estimator;
 }
 
 } // namespace kernel
@@ -41,15 +74,24 @@ exact::Pair<double> FrequencySlope(const ToneRequest& request) {
     return {hi, std::fma(-hi, twiceCount, span) / twiceCount};
 }
 
+// a b as a double-double: the exact product of the high parts, the cross products rounded, the
+// product of the low parts left out; within 2^-105 of a b relative.
+exact::Pair<double> Times(exact::Pair<double> a, exact::Pair<double> b) {
+    const double hi = a.hi * b.hi;
+    const double lo = std::fma(a.hi, b.hi, -hi) + (a.hi * b.lo + a.lo * b.hi);
+    const double sum = hi + lo;
+    return {sum, lo - (sum - hi)};
+}
+
 kernel::Constants ConstantsOf(const ToneRequest& request, long double fullScale) {
     kernel::Constants constants;
     constants.wave = WaveformOf(request.WaveIndex).value();
     // With a span of 0 the frequency is f0 + (m/2N) 0 = f0 exactly, for every m.
     constants.sweep = request.FrequencySpan != 0;
     constants.angularFrequency = static_cast<double>(AngularFrequency(request, 1));
-    constants.frequencySlope = FrequencySlope(request);
-    constants.startFrequency = request.StartFrequency;
-    constants.twoPi = SplitExtended(kTwoPi);
+    const exact::Pair<double> twoPi = SplitExtended(kTwoPi);
+    constants.angularSlope = Times(FrequencySlope(request), twoPi);
+    constants.angularStart = Times({static_cast<double>(request.StartFrequency), 0}, twoPi);
     constants.secondsPerSample = SplitExtended(kSecondsPerSample);
     constants.fullScale = static_cast<double>(fullScale);
     constants.squareHigh = RoundToSample(fullScale * 1);

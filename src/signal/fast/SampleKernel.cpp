@@ -1,6 +1,10 @@
 // The block estimator. This file is compiled once per instruction set, with
 // KELVARO_KERNEL_VARIANT naming the namespace of each (see CMakeLists.txt); it works on vectors
 // of as many doubles as the instruction set's registers hold.
+//
+// Each waveform takes the cheapest estimate that decides most of its samples, and only vectors
+// with a lane it leaves open take the general estimate of the sine: the square the sign of the
+// sine from the reduced phase, the triangle its folded angle, the sine one polynomial a lane.
 
 #include "SampleKernel.h"
 
@@ -8,6 +12,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <limits>
 #include <utility>
 
@@ -15,7 +22,9 @@ namespace kelvaro::kernel::KELVARO_KERNEL_VARIANT {
 
 namespace {
 
-#ifdef __AVX__
+#if defined(__AVX512F__)
+using Doubles = double __attribute__((vector_size(64)));
+#elif defined(__AVX__)
 using Doubles = double __attribute__((vector_size(32)));
 #else
 using Doubles = double __attribute__((vector_size(16)));
@@ -36,8 +45,10 @@ using exact::TwoSum;
 
 // The extended chain of the angular frequency, e = (((m / 2) / N) D + f0) 2 pi, has four
 // roundings to 64 bits, each of at most 2^-64 relative: e lies within
-// 2^-62.9 (2 pi |m D / 2N| + |E|) of its exact value E. The double-double estimate of E errs by
-// less than 2^-100 of the same, and the allowance covers both.
+// 2^-62.9 (2 pi |m D / 2N| + |E|) of its exact value E. The double-double estimate of E as
+// m (2 pi D / 2N) + 2 pi f0 errs by less than 2^-102 (|2 pi m D / 2N| + |2 pi f0|) (the
+// constants' 2^-104, a few roundings of low parts), under 2^-101 of the same as
+// |2 pi f0| <= |2 pi m D / 2N| + |E|, and the allowance covers both.
 constexpr double kFrequencyChainError = 0x1p-62;
 // The phase x = ((w m) 1/44100) has two roundings to 64 bits (the first exact below 2^24
 // samples): x lies within 2^-62.99 |X| of the exact X = w m / 44100, and the double-double
@@ -51,18 +62,62 @@ constexpr double kProductRelativeError = 0x1p-51;
     return {Splat<Doubles>(pair.hi), Splat<Doubles>(pair.lo)};
 }
 
+using Mask = decltype(Doubles{} < Doubles{});
+
+// Whether any lane of the mask holds: one test of the whole register.
+[[gnu::always_inline]] inline bool Any(Mask lanes) {
+#if defined(__AVX512F__)
+    const auto bits = std::bit_cast<__m512i>(lanes);
+    return _mm512_test_epi64_mask(bits, bits) != 0;
+#elif defined(__AVX__)
+    const auto bits = std::bit_cast<__m256i>(lanes);
+    return _mm256_testz_si256(bits, bits) == 0;
+#elif defined(__SSE2__)
+    return _mm_movemask_pd(std::bit_cast<__m128d>(lanes)) != 0;
+#else
+    bool any = false;
+    for (int j = 0; j < kLanes; ++j) {
+        any |= lanes[j] != 0;
+    }
+    return any;
+#endif
+}
+
+// Max(value, -bound) then Min with bound, lane by lane (for a < b ? a : b and a < b ? b : a):
+// the processor's minimum and maximum compare in just this way, in one instruction each where
+// the selection would compare and blend. (The AVX-512 ones take a mask of all lanes: the
+// unmasked intrinsics trip a false warning of GCC 12 about an undefined source.)
+[[gnu::always_inline]] inline Doubles Clamp(Doubles value, Doubles bound) {
+#if defined(__AVX512F__)
+    const auto v = std::bit_cast<__m512d>(value);
+    const auto b = std::bit_cast<__m512d>(bound);
+    return std::bit_cast<Doubles>(
+        _mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, v, _mm512_sub_pd(__m512d{}, b)), b));
+#elif defined(__AVX__)
+    const auto v = std::bit_cast<__m256d>(value);
+    const auto b = std::bit_cast<__m256d>(bound);
+    return std::bit_cast<Doubles>(_mm256_min_pd(_mm256_max_pd(v, _mm256_sub_pd(__m256d{}, b)), b));
+#elif defined(__SSE2__)
+    const auto v = std::bit_cast<__m128d>(value);
+    const auto b = std::bit_cast<__m128d>(bound);
+    return std::bit_cast<Doubles>(_mm_min_pd(_mm_max_pd(v, _mm_sub_pd(__m128d{}, b)), b));
+#else
+    return exact::Min(exact::Max(value, -bound), bound);
+#endif
+}
+
 // The sample that every value within `error` of `value` rounds to, in lanes where there is
 // one (decided). Clamping beyond the clipping bound changes no sample and keeps the rounding
 // exact.
 [[gnu::always_inline]] inline Doubles SampleWithin(Doubles value, Doubles error, auto& decided) {
     constexpr double kBeyondFullScale = 40000;
     const Doubles beyond = Splat<Doubles>(kBeyondFullScale);
-    const Doubles low = exact::Min(exact::Max(value - error, -beyond), beyond);
-    const Doubles high = exact::Min(exact::Max(value + error, -beyond), beyond);
+    const Doubles low = Clamp(value - error, beyond);
+    const Doubles high = Clamp(value + error, beyond);
     const Doubles rounded = RoundHalfEven(low);
     decided = rounded == RoundHalfEven(high);
     const Doubles fullScale = Splat<Doubles>(32767);
-    return exact::Min(exact::Max(rounded, -fullScale), fullScale);
+    return Clamp(rounded, fullScale);
 }
 
 // Stores the lanes at `to`, which need not be aligned.
@@ -71,8 +126,6 @@ template <typename Vector, typename Element>
     static_assert(sizeof lanes == kLanes * sizeof *to);
     std::memcpy(to, &lanes, sizeof lanes);
 }
-
-using Mask = decltype(Doubles{} < Doubles{});
 
 // The lowest byte of each lane of small values (a narrowing conversion would take many more
 // instructions).
@@ -91,14 +144,32 @@ template <typename Vector, typename Element>
     return lanes;
 }
 
+// The sine estimate with its bound, out of line: the square needs it in few vectors, and the
+// loop that it would otherwise be part of keeps more of its values in registers without it.
+[[gnu::noinline, gnu::cold]] Doubles SineWithError(Doubles hi, Doubles lo, Doubles phaseError,
+                                                   Doubles& error) {
+    Doubles reductionError;
+    const Doubles sine = exact::EstimateSine(hi, lo, reductionError);
+    error = exact::SineError(sine) + reductionError + phaseError;
+    return sine;
+}
+
+// The triangle's samples from the folded angle, and the lanes where they are decided.
+struct FoldedSamples {
+    alignas(64) double samples[kBlock];
+    alignas(64) std::int64_t decided[kBlock];
+};
+
 // The first steps of every sample, over the whole block: the angular frequency, the phase and
-// the estimate of its sine with the bound on its error. Lanes whose phase the estimates did not
-// decide are cleared in `known`; `zero` marks a zero frequency, whose phase is 0 exactly.
+// the estimate of its sine with the bound on its error (for the square, its sign where that is
+// known, with no error; for the triangle, the folded angle's samples first). Lanes whose phase
+// the estimates did not decide are cleared in `known`; `zero` marks a zero frequency, whose
+// phase is 0 exactly.
 template <Waveform kWave>
 void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::int64_t* known,
-                    std::int64_t* zero, double* sineErrors) {
-    const Pair<Doubles> slope = Splat(c.frequencySlope);
-    const Pair<Doubles> twoPi = Splat(c.twoPi);
+                    std::int64_t* zero, double* sineErrors, FoldedSamples& folded) {
+    const Pair<Doubles> slope = Splat(c.angularSlope);
+    const Pair<Doubles> start = Splat(c.angularStart);
     const Pair<Doubles> secondsPerSample = Splat(c.secondsPerSample);
     Doubles laneOffsets;
     for (int j = 0; j < kLanes; ++j) {
@@ -113,13 +184,9 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
         if (c.sweep) {
             const Pair<Doubles> offset = TwoProduct(m, slope.hi);
             const Doubles offsetLo = offset.lo + m * slope.lo;
-            const Pair<Doubles> frequency = TwoSum(offset.hi, Splat<Doubles>(c.startFrequency));
-            const Doubles frequencyLo = frequency.lo + offsetLo;
-            const Pair<Doubles> angular = TwoProduct(frequency.hi, twoPi.hi);
-            const Doubles angularLo =
-                angular.lo + (frequency.hi * twoPi.lo + frequencyLo * twoPi.hi);
-            const Doubles error =
-                kFrequencyChainError * (twoPi.hi * Abs(offset.hi) + Abs(angular.hi));
+            const Pair<Doubles> angular = TwoSum(offset.hi, start.hi);
+            const Doubles angularLo = angular.lo + (offsetLo + start.lo);
+            const Doubles error = kFrequencyChainError * (Abs(offset.hi) + Abs(angular.hi));
             frequencyKnown = DecideFloat48(angular.hi, angularLo, error, w);
         }
         const Mask zeroFrequency = frequencyKnown & (w == 0);
@@ -142,13 +209,41 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
         }
         phaseKnown &= Abs(phaseHi) <= exact::kLargestPhase;
 
-        const exact::AngleEstimate<Doubles> angle = exact::EstimateAngle(phaseHi, phaseLo);
-        Store(phaseHi, block.phases + i);
-        Store(angle.sine, block.sines + i);
-        Store(angle.angle, block.angles + i);
-        Store(angle.cosine, block.cosines + i);
-        // An error in the phase moves the sine by at most as much.
-        Store(exact::SineError(angle.sine) + phaseError, sineErrors + i);
+        Doubles sine{};
+        Doubles sineError = exact::Splat<Doubles>(0);
+        if constexpr (kWave == Waveform::Sine) {
+            Doubles reductionError;
+            sine = exact::EstimateSine(phaseHi, phaseLo, reductionError);
+            sineError = exact::SineError(sine) + reductionError + phaseError;
+        } else if constexpr (kWave == Waveform::Square) {
+            // The sign where the reduction decides it, with no error; else the estimate.
+            const Mask signKnown = exact::DecideSineSign(phaseHi, phaseLo, phaseError, sine);
+            if (Any(phaseKnown & ~signKnown)) {
+                Doubles estimateError;
+                const Doubles estimate = SineWithError(phaseHi, phaseLo, phaseError, estimateError);
+                sine = signKnown ? sine : estimate;
+                sineError = signKnown ? sineError : estimateError;
+            }
+        } else {
+            // The folded angle's sample where it decides one; EstimateSamples takes the general
+            // estimate for vectors with a lane it leaves open.
+            Doubles value;
+            Doubles error;
+            const Mask valueKnown = exact::EstimateFoldedTriangle(phaseHi, value, error);
+            const Doubles v = c.fullScale * value;
+            Mask rounds;
+            const Doubles sample =
+                SampleWithin(v, Abs(c.fullScale) * error + kProductRelativeError * Abs(v), rounds);
+            const Mask decided = phaseKnown & valueKnown & rounds;
+            Store(sample, folded.samples + i);
+            Store(decided, folded.decided + i);
+            Store(phaseHi, block.phases + i);
+        }
+        if constexpr (kWave != Waveform::Triangle) {
+            Store(sine, block.sines + i);
+            // An error in the phase moves the sine by at most as much.
+            Store(sineError, sineErrors + i);
+        }
         Store(phaseKnown, known + i);
         Store(zeroFrequency, zero + i);
     }
@@ -158,31 +253,53 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
 // positive and the triangle keeps.
 template <Waveform kWave>
 void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known,
-                     const std::int64_t* zeros, const double* sineErrors) {
+                     const std::int64_t* zeros, const double* sineErrors,
+                     const FoldedSamples& folded) {
     Mask undecided{};
     for (std::size_t i = 0; i < kBlock; i += kLanes) {
-        const Doubles sine = Load<Doubles>(block.sines + i);
-        const Doubles sineError = Load<Doubles>(sineErrors + i);
+        if constexpr (kWave == Waveform::Triangle) {
+            const Mask decided = Load<Mask>(folded.decided + i);
+            if (!Any(Load<Mask>(known + i) & ~decided)) {
+                static_assert(kDecided == 0 && kExtendedSteps == 2);
+                Store(__builtin_convertvector(
+                          __builtin_convertvector(Load<Doubles>(folded.samples + i), Ints), Shorts),
+                      block.samples + i);
+                Store(LowBytes(~decided & 2, std::make_index_sequence<kLanes>()),
+                      block.outcomes + i);
+                undecided |= ~decided;
+                continue;
+            }
+        }
         const Mask zero = Load<Mask>(zeros + i);
         Doubles sample;
         Mask decided = Load<Mask>(known + i);
         Mask triangleSteps{};
         if constexpr (kWave == Waveform::Sine) {
+            const Doubles sine = Load<Doubles>(block.sines + i);
+            const Doubles sineError = Load<Doubles>(sineErrors + i);
             const Doubles v = sine * c.fullScale;
             const Doubles error = Abs(c.fullScale) * sineError + kProductRelativeError * Abs(v);
             Mask rounds;
             sample = SampleWithin(v, error, rounds);
             decided &= rounds;
         } else if constexpr (kWave == Waveform::Square) {
+            const Doubles sine = Load<Doubles>(block.sines + i);
+            const Doubles sineError = Load<Doubles>(sineErrors + i);
             const Mask high = (sine - sineError > 0) | zero;
             const Mask low = sine + sineError < 0;
             sample = high ? Splat<Doubles>(c.squareHigh) : Splat<Doubles>(c.squareLow);
             decided &= high | low;
         } else {
-            const exact::AngleEstimate<Doubles> angle{sine, Load<Doubles>(block.angles + i),
-                                                      Load<Doubles>(block.cosines + i)};
+            // The stored phase, whose sine the triangle's own steps take where this leaves it
+            // open.
+            const exact::AngleEstimate<Doubles> angle =
+                exact::EstimateAngle(Load<Doubles>(block.phases + i), Splat<Doubles>(0));
+            Store(angle.sine, block.sines + i);
+            Store(angle.angle, block.angles + i);
+            Store(angle.cosine, block.cosines + i);
             Doubles storedSine;
-            const Mask sineKnown = DecideFloat48(sine, Splat<Doubles>(0), sineError, storedSine);
+            const Mask sineKnown = DecideFloat48(angle.sine, Splat<Doubles>(0),
+                                                 exact::SineError(angle.sine), storedSine);
             Doubles stored;
             const Mask valueKnown = exact::DecideTriangle(angle, storedSine, stored);
             // The peaks keep their sine.
@@ -192,8 +309,11 @@ void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known
             Mask rounds;
             sample = SampleWithin(v, kProductRelativeError * Abs(v), rounds);
             const Mask triangleKnown = zero | (sineKnown & (peak | valueKnown));
-            triangleSteps = decided & ~triangleKnown;
-            decided &= triangleKnown & rounds;
+            // Lanes that the folded angle decided keep its sample.
+            const Mask foldedDecided = Load<Mask>(folded.decided + i);
+            sample = foldedDecided ? Load<Doubles>(folded.samples + i) : sample;
+            triangleSteps = decided & ~triangleKnown & ~foldedDecided;
+            decided = foldedDecided | (decided & triangleKnown & rounds);
             const Doubles open = Splat<Doubles>(std::numeric_limits<double>::quiet_NaN());
             Store(sineKnown ? storedSine : open, block.storedSines + i);
         }
@@ -216,8 +336,9 @@ void Estimate(const Constants& constants, std::int32_t first, Block& block) {
     alignas(64) std::int64_t known[kBlock];
     alignas(64) std::int64_t zero[kBlock];
     alignas(64) double sineErrors[kBlock];
-    EstimatePhases<kWave>(constants, first, block, known, zero, sineErrors);
-    EstimateSamples<kWave>(constants, block, known, zero, sineErrors);
+    FoldedSamples folded;
+    EstimatePhases<kWave>(constants, first, block, known, zero, sineErrors, folded);
+    EstimateSamples<kWave>(constants, block, known, zero, sineErrors, folded);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace kelvaro::kernel {
 
@@ -17,10 +19,10 @@ inline constexpr std::size_t kBlock = 256;
 struct Constants {
     Waveform wave = Waveform::Sine;
     bool sweep = false;
-    double angularFrequency = 0;            // w of a constant tone (a Float48 value)
-    exact::Pair<double> frequencySlope{};   // span / 2N, to within 2^-106 relative
-    double startFrequency = 0;              // f0
-    exact::Pair<double> twoPi{};            // the extended 2 pi of the synthesis, exactly
+    double angularFrequency = 0; // w of a constant tone (a Float48 value)
+    // With 2 pi the extended 2 pi of the synthesis:
+    exact::Pair<double> angularSlope{};     // 2 pi span / 2N, to within 2^-104 relative
+    exact::Pair<double> angularStart{};     // 2 pi f0, to within 2^-105 relative
     exact::Pair<double> secondsPerSample{}; // the extended 1/44100 of the synthesis, exactly
     double fullScale = 0;                   // the extended amplitude times full scale, rounded
     double squareHigh = 0;                  // the square's samples
@@ -58,9 +60,27 @@ void EstimateBlock(const Constants& constants, std::int32_t first, Block& block)
 namespace avx2 {
 void EstimateBlock(const Constants& constants, std::int32_t first, Block& block);
 }
+namespace avx512 {
+void EstimateBlock(const Constants& constants, std::int32_t first, Block& block);
+}
 #endif
 
-// The definition for this processor.
+// A definition of the estimator, and whether this processor has the instructions it takes.
+struct Variant {
+    std::string_view name; // as KELVARO_KERNEL names it: generic, avx2, avx512
+    BlockEstimator estimator;
+    bool (*runsHere)();
+};
+
+// Every definition built for the target, the generic one first, the widest last.
+std::span<const Variant> Variants();
+
+// The variant called `forced` where this processor runs it; otherwise (no name, an unknown name
+// or a variant this processor lacks) the widest one it runs.
+const Variant& ChooseVariant(std::string_view forced);
+
+// The estimator for this processor: ChooseVariant of the environment variable KELVARO_KERNEL,
+// which benchmarks and tests set to compare the variants.
 BlockEstimator ChooseEstimator();
 
 } // namespace kelvaro::kernel

@@ -89,6 +89,87 @@ template <Lanes T>
     return MulAdd(z, detail::Horner(z, kCoefficients), Splat<T>(1));
 }
 
+// k, the integer nearest to hi 2/pi rounded, and k mod 4: the sum that rounds it (see
+// RoundHalfEven) holds k in the low bits of its significand, in two's complement.
+template <Lanes T>
+struct Quadrant {
+    T k;
+    decltype(T{} < T{}) isOdd; // k is odd: sin x = sign cos r, else sign sin r
+    T sign;                    // -1 where k mod 4 is 2 or 3, else 1
+};
+
+template <Lanes T>
+[[gnu::always_inline]] inline Quadrant<T> QuadrantOf(T hi) {
+    constexpr double kShifter = 0x1.8p52;
+    const T shifted = hi * detail::kTwoOverPi + kShifter;
+    const auto bits = std::bit_cast<BitsOf<T>>(shifted);
+    return {shifted - kShifter, (bits & 1) != 0, (bits & 2) != 0 ? Splat<T>(-1) : Splat<T>(1)};
+}
+
+// The phase hi + lo less the multiple k pi/2 nearest to it, and the quadrant k mod 4. The
+// reductions give their quadrant's parts as their own members: the compiler keeps such members
+// in registers, where it would copy a nested Quadrant through memory.
+template <Lanes T>
+struct Reduction {
+    T k;
+    decltype(T{} < T{}) isOdd;
+    T sign;
+    Pair<T> r; // hi + lo - k pi/2 to within 2^-99, |r| <= 0.8
+};
+
+// Reduces hi + lo, |hi| <= kLargestPhase, |lo| <= 2^-52 |hi|, as argued above.
+template <Lanes T>
+[[gnu::always_inline]] inline Reduction<T> Reduce(T hi, T lo) {
+    using namespace detail;
+    const Quadrant<T> quadrant = QuadrantOf(hi);
+    const T k = quadrant.k;
+    const Pair<T> first = TwoProduct(k, Splat<T>(kHalfPi1));
+    const Pair<T> second = TwoProduct(k, Splat<T>(kHalfPi2));
+    const Pair<T> minusFirstLow = TwoSum(hi - first.hi, -first.lo);
+    const Pair<T> minusSecond = TwoSum(minusFirstLow.hi, -second.hi);
+    const Pair<T> withLow = TwoSum(minusSecond.hi, lo);
+    const T tail = (minusFirstLow.lo + minusSecond.lo + withLow.lo) - (second.lo + k * kHalfPi3);
+    return {k, quadrant.isOdd, quadrant.sign, TwoSum(withLow.hi, tail)};
+}
+
+// The same reduction in fewer steps, for uses that can take a relative error: r lies within
+// 2^-51.9 |r| + error of the exact hi + lo - k pi/2. With the fused multiply-add, hi - k P1 is
+// exact (as above: hi and k P1 lie on the same grid and differ by less than 1); the fused
+// subtraction of k P2 and the addition of lo are rounded once each, 2.01 u of the result plus
+// 1.01 u |lo|; k P3 and the rest of pi/2 are left out, under 2^-109 |k|. The error also holds
+// kSineAbsoluteError, so that sines that small keep the bound they had. Without the fused
+// multiply-add, the reduction above, r.lo left out: 2^-53 |r|.
+template <Lanes T>
+struct QuickReduction {
+    T k;
+    decltype(T{} < T{}) isOdd;
+    T sign;
+    T r;
+    T error;
+};
+
+template <Lanes T>
+[[gnu::always_inline]] inline QuickReduction<T> QuickReduce(T hi, T lo) {
+#ifdef __FMA__
+    const Quadrant<T> quadrant = QuadrantOf(hi);
+    const T minusFirst = FusedMulAdd(-quadrant.k, Splat<T>(detail::kHalfPi1), hi);
+    const T r = FusedMulAdd(-quadrant.k, Splat<T>(detail::kHalfPi2), minusFirst) + lo;
+#else
+    const Reduction<T> reduced = Reduce(hi, lo);
+    const Quadrant<T> quadrant{reduced.k, reduced.isOdd, reduced.sign};
+    const T r = reduced.r.hi;
+#endif
+    return {quadrant.k, quadrant.isOdd, quadrant.sign, r,
+            0x1p-52 * Abs(lo) + 0x1p-108 * Abs(quadrant.k) + Splat<T>(kSineAbsoluteError)};
+}
+
+// arcsin(sin x) in [-pi/2, pi/2] from a reduced phase r and its quadrant: r itself, or
+// +-(pi/2 - |r|) with pi/2 rounded (2^-54) and the difference rounded (2^-53).
+template <Lanes T, typename Mask>
+[[gnu::always_inline]] inline T FoldedAngle(T r, Mask isOdd, T sign) {
+    return sign * (isOdd ? detail::kHalfPi1 - Abs(r) : r);
+}
+
 // The sine of a phase with what the triangle needs of it.
 template <Lanes T>
 struct AngleEstimate {
@@ -100,27 +181,53 @@ struct AngleEstimate {
 // Estimates the sine of hi + lo, |hi| <= kLargestPhase, |lo| <= 2^-52 |hi|.
 template <Lanes T>
 [[gnu::always_inline]] inline AngleEstimate<T> EstimateAngle(T hi, T lo) {
-    using namespace detail;
-    const T k = RoundHalfEven(hi * kTwoOverPi);
-    const Pair<T> first = TwoProduct(k, Splat<T>(kHalfPi1));
-    const Pair<T> second = TwoProduct(k, Splat<T>(kHalfPi2));
-    const Pair<T> minusFirstLow = TwoSum(hi - first.hi, -first.lo);
-    const Pair<T> minusSecond = TwoSum(minusFirstLow.hi, -second.hi);
-    const Pair<T> withLow = TwoSum(minusSecond.hi, lo);
-    const T tail = (minusFirstLow.lo + minusSecond.lo + withLow.lo) - (second.lo + k * kHalfPi3);
-    const Pair<T> r = TwoSum(withLow.hi, tail);
+    const Reduction<T> reduced = Reduce(hi, lo);
+    const Pair<T> r = reduced.r;
     const T sinR = SinPolynomial(r.hi);
     const T cosR = CosPolynomial(r.hi);
     const T sinWhole = MulAdd(r.lo, cosR, sinR);
     const T cosWhole = cosR - r.lo * r.hi;
-    // The quadrant k mod 4 from two halvings: its low bit (odd) and the one above it (flip).
-    const T odd = Abs(k - 2 * RoundHalfEven(k * 0.5));
-    const T half = (k - odd) * 0.5;
-    const T flip = half - 2 * RoundHalfEven(half * 0.5);
-    const auto isOdd = odd != 0;
-    const T sign = flip != 0 ? Splat<T>(-1) : Splat<T>(1);
-    const T foldedR = isOdd ? kHalfPi1 - Abs(r.hi) : r.hi;
-    return {sign * (isOdd ? cosWhole : sinWhole), sign * foldedR, isOdd ? Abs(sinWhole) : cosWhole};
+    const auto isOdd = reduced.isOdd;
+    return {reduced.sign * (isOdd ? cosWhole : sinWhole),
+            FoldedAngle(r.hi, reduced.isOdd, reduced.sign), isOdd ? Abs(sinWhole) : cosWhole};
+}
+
+// The sine alone, from the quick reduction and with one polynomial per lane (both have eight
+// coefficients, so each lane runs the Horner steps of the one its quadrant needs), within
+// SineError(sine) + error (`error` as QuickReduce gives it) of sinl(hi + lo): the polynomials
+// err by 1.7 u |sin r| and 3 u |cos r| (above); the reduction's relative 2^-51.9 |r| moves
+// sin r by at most 2.4 u |sin r| (|r| <= 1.12 |sin r| for |r| <= 0.8) and cos r by at most
+// 2^-51.9 |r| sin 0.8 <= 1.8 u |cos r|: under 4.8 u of the sine, within kSineRelativeError.
+template <Lanes T>
+[[gnu::always_inline]] inline T EstimateSine(T hi, T lo, T& error) {
+    constexpr auto kSin = detail::TaylorCoefficients<17, 3>();
+    constexpr auto kCos = detail::TaylorCoefficients<16, 2>();
+    static_assert(kSin.size() == kCos.size());
+    const QuickReduction<T> reduced = QuickReduce(hi, lo);
+    const auto isOdd = reduced.isOdd;
+    const T r = reduced.r;
+    const T z = r * r;
+    T p = isOdd ? Splat<T>(kCos[0]) : Splat<T>(kSin[0]);
+    for (std::size_t i = 1; i < kSin.size(); ++i) {
+        p = MulAdd(p, z, isOdd ? Splat<T>(kCos[i]) : Splat<T>(kSin[i]));
+    }
+    error = reduced.error;
+    return reduced.sign * (isOdd ? MulAdd(z, p, Splat<T>(1)) : MulAdd(r, z * p, r));
+}
+
+// Whether the sign of sin x (for the extended phase x within `phaseError` of hi + lo) is known
+// from the quick reduction alone (true lanes), and which (sign, +-1). Where k is odd, sin x is
+// +-cos R for the exact reduced phase R, |R| < 0.81, so cos R > 0.68: known. Where k is even it
+// is +-sin R, and R lies within 2^-51.9 |r| + error + phaseError of r: its sign is r's where
+// |r| exceeds that. The error holds kSineAbsoluteError, so that sines as small as that stay
+// with the estimate and its bound: the Float48 store that the square takes the sign of must
+// not underflow. sinl keeps the sign of the sine, being within 2 ulp of it.
+template <Lanes T>
+[[gnu::always_inline]] inline auto DecideSineSign(T hi, T lo, T phaseError, T& sign) {
+    const QuickReduction<T> reduced = QuickReduce(hi, lo);
+    const T r = reduced.r;
+    sign = reduced.isOdd ? reduced.sign : reduced.sign * (r < 0 ? Splat<T>(-1) : Splat<T>(1));
+    return Either(reduced.isOdd, Abs(r) * (1 - 0x1p-51) > reduced.error + phaseError);
 }
 
 // The bound above for an estimate `sine`.
@@ -168,6 +275,44 @@ template <Lanes T>
     const T distance = Abs(estimate - stored);
     return Both((distance + error) * root + kChainPeakError < Float48Reach(stored) * root,
                 Abs(delta) <= kLargestDelta);
+}
+
+// The triangle's value from the folded angle phi alone, away from its peaks, for a phase x
+// stored as a double: value = (2/pi) phi, with y = Float48(sinl x), t = Float48 of the
+// extended (2/pi) atanl(y / sqrtl(1 - y y)) and c a lower bound on cos phi,
+// |t - value| <= kFoldedPeakError / c + kFoldedAbsoluteError + kFoldedRelativeError |value|:
+// - phi is arcsin(sin x) to within 2^-51.3 (the quick reduction of x, and FoldedAngle); with
+//   2/pi rounded and the product rounded, value is (2/pi) phi to within 2^-51.9 + 2^-52 |value|.
+// - y lies within 2^-40 + 2^-62 of sin x (the Float48 store of sinl); arcsin moves that by at
+//   most its slope 1 / sqrt(1 - xi^2) between them, and with c >= kFoldedSmallestCosine = 2^-14,
+//   1 - xi^2 >= c^2 - 2^-38.9 >= c^2 (1 - 2^-10.9): (2/pi) 2^-39.98 / c < 2^-40.6 / c.
+// - The extended steps: 2^-60 |T| + 2^-64 / sqrt(1 - y^2) < 2^-60 |T| + 2^-63.9 / c (above).
+// - The Float48 store of T: 2^-40 |T|.
+// So 2^-40.6 / c + 2^-52 + (2^-40 + 2^-51) |value| (1 + 2^-25); the constants allow more.
+// c is 0.69 < cos 0.8 where k is even (phi = +-r, |r| <= 0.8), and 0.88 |r.hi| < sin |r| where
+// k is odd (cos phi = sin |r|, sin |r| >= 0.89 |r|, r within 2^-51 of the exact one); c >= 2^-14
+// keeps |y| < 1, away from the peaks that the synthesis keeps as they are.
+inline constexpr double kFoldedPeakError = 0x1p-40;
+inline constexpr double kFoldedAbsoluteError = 0x1p-50;
+inline constexpr double kFoldedRelativeError = 0x1.1p-40;
+inline constexpr double kFoldedSmallestCosine = 0x1p-14;
+
+// Estimates the triangle's stored value t for the stored phase x, |x| <= kLargestPhase, as above,
+// with its bound; false lanes are those near a peak, where the bound does not hold.
+// 1 / c is bounded by 1 / 2^e for the power of two 2^e <= c below it, found in c's bits: no
+// division.
+template <Lanes T>
+[[gnu::always_inline]] inline auto EstimateFoldedTriangle(T x, T& value, T& error) {
+    constexpr std::uint64_t kExponentBits = 0x7FF0000000000000ULL;
+    constexpr std::uint64_t kTwiceOne = 0x7FE0000000000000ULL; // 2^-e has 2046 - (1023 + e)
+    const QuickReduction<T> reduced = QuickReduce(x, Splat<T>(0));
+    const T cosine = reduced.isOdd ? 0.88 * Abs(reduced.r) : Splat<T>(0.69);
+    const T reciprocal =
+        std::bit_cast<T>(kTwiceOne - (std::bit_cast<BitsOf<T>>(cosine) & kExponentBits));
+    value = FoldedAngle(reduced.r, reduced.isOdd, reduced.sign) * detail::kTwoOverPi;
+    error =
+        kFoldedPeakError * reciprocal + kFoldedAbsoluteError + kFoldedRelativeError * Abs(value);
+    return cosine >= kFoldedSmallestCosine;
 }
 
 } // namespace kelvaro::exact
