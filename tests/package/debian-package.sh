@@ -3,8 +3,9 @@
 # upstream tarball (kelvaro_VERSION.orig.tar.xz) made from the tracked files of the checkout,
 # without debian/, and dpkg-buildpackage run on it with debian/ beside it, unsigned. The tarball
 # holds the tracked files as they are in the working tree (committed or not), each with the time
-# of the latest commit, so that the same tree gives the same tarball. Arguments: OUT_DIR, which
-# is made afresh.
+# of the latest commit, so that the same tree gives the same tarball. The compiler must give no
+# warning under the packager's flags either (the package build does not make them errors).
+# Arguments: OUT_DIR, which is made afresh.
 set -euo pipefail
 out=$1
 source=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
@@ -27,6 +28,12 @@ cd "$out/kelvaro-$upstream"
 dpkg-buildpackage --unsigned-source --unsigned-changes >"$out/build.log" 2>&1 || {
     tail -n 40 "$out/build.log" >&2
     echo "FAIL: dpkg-buildpackage, see $out/build.log" >&2
+    exit 1
+}
+warnings=$(grep -E '(^|[[:space:]])([^[:space:]]+:[0-9]+:[0-9]+|<command-line>): warning:' "$out/build.log" || true)
+[ -z "$warnings" ] || {
+    printf '%s\n' "$warnings" >&2
+    echo "FAIL: the package build warns, see $out/build.log" >&2
     exit 1
 }
 ls "$out"/*.deb
