@@ -3,7 +3,7 @@
 # upstream tarball (kelvaro_VERSION.orig.tar.xz) made from the tracked files of the checkout,
 # without debian/, and dpkg-buildpackage run on it with debian/ beside it, unsigned. The tarball
 # holds the tracked files as they are in the working tree (committed or not), each with the time
-# of the latest commit, so that the same tree gives the same tarball. The compiler must give no
+# of the latest commit. The compiler must give no
 # warning under the packager's flags either (the package build does not make them errors).
 # Arguments: OUT_DIR, which is made afresh.
 set -euo pipefail
@@ -16,8 +16,10 @@ rm -rf "$out"
 mkdir -p "$out"
 out=$(realpath "$out")
 
-# A commit of the working tree's tracked files (git stash create gives none for a clean tree).
-tree=$(git stash create)
+# A commit of the working tree's tracked files (git stash create gives none for a clean tree),
+# dated as HEAD, so that the same files give the same commit and tarball.
+date=$(git log -1 --format=%cI)
+tree=$(GIT_AUTHOR_DATE=$date GIT_COMMITTER_DATE=$date git stash create)
 tree=${tree:-HEAD}
 git archive --format=tar --prefix="kelvaro-$upstream/" "$tree" -- . ':!debian' |
     xz -9 --threads=1 >"$out/kelvaro_$upstream.orig.tar.xz"
