@@ -3,7 +3,11 @@
 # - the stack protector on every function with a local array or an address taken (strong);
 # - control-flow protection (CET: indirect branch tracking and the shadow stack), where the
 #   target has it;
-# - position-independent programs (PIE), so that the loader places them at random;
+# - position-independent programs (PIE), so that the loader places them at random. Debian's GCC
+#   and clang build them so by default, and the project's libraries then hold -fPIE code, which
+#   calls its own functions directly; only a compiler that does not is asked for it, since
+#   CMake's way gives every library -fPIC code, whose calls between global functions go through
+#   the PLT and are not inlined (they could be interposed);
 # - relocations read-only after start (RELRO) and all bound at start (bindnow): full RELRO;
 # - the C library's checked variants of memory and string functions (fortify). Level 3 checks
 #   against sizes known only at run time too, which is what most of the programs' copies have.
@@ -14,6 +18,7 @@
 # Flags that a packager's build passes as well (-fstack-protector-strong, -Wl,-z,relro) are the
 # same options repeated, which the compiler and the linker take as one.
 include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
 
 add_compile_options(-fstack-protector-strong)
@@ -22,8 +27,12 @@ if(KELVARO_HAS_CF_PROTECTION)
     add_compile_options(-fcf-protection)
 endif()
 
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-check_pie_supported(LANGUAGES CXX)
+check_cxx_source_compiles("#ifndef __PIE__\n#error not PIE\n#endif\nint main() {}"
+                          KELVARO_PIE_BY_DEFAULT)
+if(NOT KELVARO_PIE_BY_DEFAULT)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    check_pie_supported(LANGUAGES CXX)
+endif()
 
 add_link_options(-Wl,-z,relro -Wl,-z,now)
 
