@@ -7,7 +7,7 @@ KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev sox pulseaudio 
     pipewire pipewire-pulse wireplumber dbus-daemon
     xvfb xdotool openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
     at-spi2-core python3-pyatspi desktop-file-utils dpkg-dev lintian debootstrap
-    g++-mingw-w64-x86-64 clang-format sox)
+    g++-mingw-w64-x86-64 clang-format sox clang debhelper devscripts)
 
 # Installs those of the given packages that are missing; updates the package lists only then.
 kelvaro_install() {
@@ -26,11 +26,11 @@ kelvaro_install() {
 }
 
 # Builds the given targets in $KELVARO_BUILD_DIR (default: build), configured with
-# $KELVARO_CMAKE_ARGS. The folder keeps the arguments it was configured with; when they change it
-# is configured afresh, so that an argument left out goes back to its default too.
+# $KELVARO_CMAKE_ARGS, warnings as errors. The folder keeps the arguments it was configured with;
+# when they change it is configured afresh, so that an argument left out goes back to its default.
 kelvaro_build() {
     local dir=${KELVARO_BUILD_DIR:-build}
-    local arguments="-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KELVARO_CMAKE_ARGS:-}"
+    local arguments="-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_WERROR=ON ${KELVARO_CMAKE_ARGS:-}"
     local stored="$dir/kelvaro-cmake-arguments"
     if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stored" 2>/dev/null)" != "$arguments" ]; then
         rm -f "$stored"

@@ -14,7 +14,7 @@
 namespace kelvaro::ui {
 
 QString MakerPageAddress() {
-    return QStringLiteral(KELVARO_MAKER_URL);
+    return QStringLiteral(KELVARO_HOME_PAGE);
 }
 
 QString MakerPageCaption() {

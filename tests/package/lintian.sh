@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package in BUILD_DIR (default: build) and checks it with lintian: every tag
-# is shown, down to the pedantic ones, and an error or a warning fails the check.
+# lintian on the source and binary packages that debian-package.sh built into OUT_DIR (their
+# .changes file): every tag is shown, down to the pedantic ones, and an error or a warning fails
+# the check.
 set -euo pipefail
-build=${1:-build}
-rm -f "$build"/kelvaro_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-package=$(ls "$build"/kelvaro_*.deb)
-echo "lintian $package"
-lintian --display-info --pedantic --fail-on error,warning "$package" 2> >(grep -v 'root privileges' >&2)
+changes=$(ls "$1"/kelvaro_*.changes)
+echo "lintian $changes"
+lintian --display-info --pedantic --fail-on error,warning "$changes" 2> >(grep -v 'root privileges' >&2)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The manual pages and the changelog kept in packaging/ against the programs that are built:
-# every option that kelvaro-render --help lists is described in kelvaro-render(1), both pages and
-# the changelog's latest entry name the project's version, and man reads both pages without a
-# warning. Arguments: the packaging folder, kelvaro-render, the project's version.
+# The manual pages kept in packaging/ and the package's changelog against the programs that are
+# built: every option that kelvaro-render --help lists is described in kelvaro-render(1), both
+# pages and the changelog's latest entry name the project's version (the changelog's with a
+# Debian revision), and man reads both pages without a warning. Arguments: the source folder,
+# kelvaro-render, the project's version.
 set -euo pipefail
-packaging=$1 render=$2 version=$3
+packaging=$1/packaging changelog=$1/debian/changelog render=$2 version=$3
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -31,7 +32,7 @@ for page in kelvaro.1 kelvaro-render.1; do
     [ -z "$warnings" ] || fail "man warns about $page: $warnings"
 done
 
-latest=$(head -n 1 "$packaging/changelog")
-[ "$latest" = "kelvaro ($version) unstable; urgency=medium" ] ||
+latest=$(head -n 1 "$changelog")
+[[ $latest =~ ^kelvaro\ \($version-[0-9]+\)\ unstable\;\ urgency=medium$ ]] ||
     fail "the changelog's latest entry is not of version $version: $latest"
 echo "both manual pages and the changelog match the programs of version $version"

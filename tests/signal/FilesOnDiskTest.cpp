@@ -85,8 +85,8 @@ protected:
     static Memories Slots() {
         Memories memories;
         for (std::size_t i = 0; i < memories.size(); ++i) {
-            memories[i] = {"1" + std::to_string(i), "2000",    "4", "-6",
-                           static_cast<int>(i),     i % 2 == 1};
+            memories[i] = {std::to_string(10 + i), "2000",    "4", "-6",
+                           static_cast<int>(i),    i % 2 == 1};
         }
         return memories;
     }

@@ -24,12 +24,12 @@ class UrlCatcher : public QObject {
     Q_OBJECT
 public:
     UrlCatcher() {
-        for (const char* scheme : {"http", "https"}) {
+        for (const char* scheme : {"http", "https", "file"}) {
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
         }
     }
     ~UrlCatcher() override {
-        for (const char* scheme : {"http", "https"}) {
+        for (const char* scheme : {"http", "https", "file"}) {
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         }
     }
@@ -83,8 +83,8 @@ TEST_F(AboutBoxTest, ShowsTheIconNameVersionAndLink) {
     EXPECT_EQ(AboutBox->OKButton->text(), QStringLiteral("OK"));
     EXPECT_FALSE(AboutBox->ProgramIcon->pixmap().isNull());
     EXPECT_FALSE(ProgramIcon().isNull());
-    EXPECT_EQ(AboutBox->Label1->text(), QStringLiteral("www.example.com/kelvaro/"));
-    EXPECT_EQ(MakerPageAddress(), QStringLiteral("https://www.example.com/kelvaro/"));
+    EXPECT_EQ(MakerPageAddress(), QStringLiteral(KELVARO_HOME_PAGE));
+    EXPECT_TRUE(MakerPageAddress().endsWith(AboutBox->Label1->text()));
     EXPECT_TRUE(AboutBox->Label1->font().underline());
     EXPECT_EQ(AboutBox->Label1->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(AboutBox->size(), AboutBox->minimumSize());
@@ -95,8 +95,7 @@ TEST_F(AboutBoxTest, ClickingTheLinkOpensTheWholeAddressAndLeavesTheBoxOpen) {
     UrlCatcher catcher;
     Open();
     QTest::mouseClick(AboutBox->Label1, Qt::LeftButton);
-    EXPECT_EQ(catcher.opened,
-              QList<QUrl>({QUrl(QStringLiteral("https://www.example.com/kelvaro/"))}));
+    EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl(QStringLiteral(KELVARO_HOME_PAGE))}));
     EXPECT_TRUE(AboutBox->isVisible());
     EXPECT_FALSE(Generator->isEnabled());
 }

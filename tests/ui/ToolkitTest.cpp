@@ -229,7 +229,7 @@ protected:
             QAction* action = file->addAction(QString::fromLatin1(name));
             shortcuts->Assign(action, sequence);
             QObject::connect(action, &QAction::triggered,
-                             [this, name] { log << QString::fromLatin1(name); });
+                             [this, text = QString::fromLatin1(name)] { log << text; });
         }
         edit = new Edit(&main);
         edit->setText(QStringLiteral("1000"));
