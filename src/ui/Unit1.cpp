@@ -4,7 +4,9 @@
 #include "audio/SoundDeviceError.h"
 #include "shell/FileTypes.h"
 #include "shell/SettingsKey.h"
+#include "ui/Application.h"
 #include "ui/Texts.h"
+#include "ui/Unit4.h"
 #include "ui/toolkit/Dispatch.h"
 #include "ui/toolkit/MenuItem.h"
 #include "ui/toolkit/MessageBox.h"
@@ -13,6 +15,7 @@
 #include "ui/toolkit/UpDown.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -318,6 +321,19 @@ void TGenerator::showEvent(QShowEvent* event) {
 }
 
 void TGenerator::closeEvent(QCloseEvent* event) {
+    // While a script runs the window is greyed out and takes no input; a close request from its
+    // frame is refused too, as while the about box holds it. The run ends with Cancel in its
+    // progress window, which comes to the front (or the pause box the run waits on).
+    if (scriptRunning_) {
+        event->ignore();
+        QWidget* holder = QApplication::activeModalWidget();
+        if (holder == nullptr) {
+            holder = ScriptPopup;
+        }
+        holder->raise();
+        holder->activateWindow();
+        return;
+    }
     Dispatch([this] { FormClose(); });
     event->accept();
     // The main window's close ends the program once every running handler has returned.

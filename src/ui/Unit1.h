@@ -250,6 +250,8 @@ private:
 
     // Unit1Script.cpp.
     void BindScriptHandlers();
+    // From the start of a run to its end, however it ends; the window refuses to close meanwhile.
+    bool scriptRunning_ = false;
 };
 
 } // namespace kelvaro::ui

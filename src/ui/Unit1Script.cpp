@@ -56,10 +56,12 @@ void TGenerator::RunScript1Click() {
 void TGenerator::ExecuteScript(const QString& path) {
     const bool savedLoop = Loop->isChecked();
     setEnabled(false);
+    scriptRunning_ = true;
     ScriptPopup->show();
     // What the run restores at its end, whether it ends normally or by an error.
     auto finish = [&] {
         Loop->setChecked(savedLoop);
+        scriptRunning_ = false;
         setEnabled(true);
         ScriptPopup->hide();
     };
