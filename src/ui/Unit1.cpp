@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/Texts.h"
 #include "ui/Unit4.h"
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/Dispatch.h"
 #include "ui/toolkit/MenuItem.h"
 #include "ui/toolkit/MessageBox.h"
@@ -120,6 +121,7 @@ TGenerator::TGenerator()
 
     BuildPages();
     BuildSharedControls();
+    NameControls();
     BuildMenu();
     BuildPopupMenus();
     SetTabOrder();
@@ -209,6 +211,25 @@ void TGenerator::BuildSharedControls() {
     Loop->setChecked(true);
     l.Place(Loop, 242, 89, 60, 21);
     Loop->setToolTip(QStringLiteral("Switches the Sweep Loop On or Off"));
+}
+
+void TGenerator::NameControls() {
+    // The shared controls have a caption on each page.
+    NameByCaptions(fEdit, {Label3});
+    NameByCaptions(fInit, {Label5});
+    NameByCaptions(fFinal, {Label7});
+    NameByCaptions(Amplitude, {Label2, Label13});
+    NameByCaptions(Duration, {Label16, Label10});
+    NameByCaptions(WaveForm, {WaveFormCaption, Label15});
+    NameByCaptions(WaveDevice, {Label11, Label1});
+    const std::pair<Edit*, UpDown*> spinners[] = {{fEdit, UpDown2},
+                                                  {fInit, UpDown3},
+                                                  {fFinal, UpDown4},
+                                                  {Amplitude, UpDown1},
+                                                  {Duration, UpDown5}};
+    for (auto [edit, upDown] : spinners) {
+        upDown->NameArrows(edit->accessibleName());
+    }
 }
 
 void TGenerator::BuildMenu() {

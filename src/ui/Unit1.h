@@ -203,6 +203,8 @@ private:
     // Unit1.cpp.
     void BuildPages();
     void BuildSharedControls();
+    // What a screen reader reads of the controls: their captions.
+    void NameControls();
     void BuildMenu();
     void BuildPopupMenus();
     void SetTabOrder();
