@@ -7,6 +7,7 @@ import sys
 import time
 
 import pyatspi
+from accessible_tree import program, walk
 
 CAPTIONS = ["Frequency", "Initial Frequency", "Final Frequency", "Amplitude", "Duration"]
 CONTROL_ROLES = {"push button", "text", "combo box", "check box", "slider", "link", "page tab"}
@@ -16,14 +17,6 @@ failures = []
 def check(condition, what):
     if not condition:
         failures.append(what)
-
-
-def walk(node, depth=0):
-    if node is None or depth > 20:
-        return
-    yield node
-    for child in node:
-        yield from walk(child, depth + 1)
 
 
 def nodes_of(role, nodes):
@@ -76,20 +69,18 @@ def check_main(nodes):
 
 
 def main():
-    script = sys.argv[1:] == ["script"]
-    for application in pyatspi.Registry.getDesktop(0):
-        if application is None or application.name != "kelvaro":
-            continue
-        nodes = list(walk(application))
-        if script:
-            check("Running Script..." in nodes_of("dialog", nodes), "the progress window is no dialog")
-        else:
-            check_main(nodes)
-        for failure in failures:
-            print("FAIL:", failure, file=sys.stderr)
-        return 1 if failures else 0
-    print("kelvaro is not on the accessibility bus", file=sys.stderr)
-    return 1
+    application = program()
+    if application is None:
+        print("kelvaro is not on the accessibility bus", file=sys.stderr)
+        return 1
+    nodes = list(walk(application))
+    if sys.argv[1:] == ["script"]:
+        check("Running Script..." in nodes_of("dialog", nodes), "the progress window is no dialog")
+    else:
+        check_main(nodes)
+    for failure in failures:
+        print("FAIL:", failure, file=sys.stderr)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -3,14 +3,8 @@
 # with the slider window and the about box open, then the progress window of a script run
 # (screen-reader-names.py says what it checks). On its own session bus with the accessibility bus
 # of at-spi2-core.
-if [ -z "${KELVARO_E2E_SESSION_BUS:-}" ]; then
-    KELVARO_E2E_SESSION_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
-. "$(dirname "$0")/e2e-lib.sh"
+. "$(dirname "$0")/accessibility-bus.sh"
 read_names=$(dirname "$0")/screen-reader-names.py
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-# The first query starts the accessibility bus, which the program then finds at its start.
-/usr/bin/python3 "$read_names" >/dev/null 2>&1 || true
 
 e2e_start "$KELVARO_E2E_PROGRAM"
 program=$e2e_pid
