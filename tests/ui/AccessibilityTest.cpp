@@ -1,5 +1,7 @@
 // What a screen reader reads of the windows: the interfaces that Qt's accessibility bridge hands
 // on to the desktop's accessibility bus (tests/e2e/screen-reader-names.sh reads them there).
+#include "ui/toolkit/Accessibility.h"
+
 #include "UiTesting.h"
 #include "signal/numeric/FrequencyScale.h"
 #include "ui/Application.h"
@@ -15,6 +17,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace kelvaro::ui {
@@ -121,6 +124,22 @@ TEST_F(AccessibilityTest, SliderReadsItsFrequencyInHertz) {
     EXPECT_EQ(slider->value(), kSliderMaximum);
     value->setCurrentValue(-5.0);
     EXPECT_EQ(slider->value(), kSliderMinimum);
+}
+
+// A track bar without a read-out reads its position, and a reader's value stops at its ends.
+TEST(TrackBarAccessibilityTest, ABareTrackBarReadsItsPosition) {
+    InstallAccessibleInterfaces();
+    QWidget window;
+    auto* bar = new TrackBar(&window, 10, 50, 20);
+    QAccessibleInterface* read = Of(bar);
+    ASSERT_NE(read->valueInterface(), nullptr);
+    EXPECT_EQ(read->text(QAccessible::Value), QStringLiteral("20"));
+    EXPECT_EQ(read->valueInterface()->maximumValue().toDouble(), 50.0);
+    const std::pair<double, int> asked[] = {{33.4, 33}, {1e300, 50}, {-1e300, 10}, {NAN, 10}};
+    for (auto [value, position] : asked) {
+        read->valueInterface()->setCurrentValue(value);
+        EXPECT_EQ(bar->value(), position) << value;
+    }
 }
 
 TEST_F(AccessibilityTest, TheSmallWindowsAreDialogs) {

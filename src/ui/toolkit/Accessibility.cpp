@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 
 namespace kelvaro::ui {
@@ -91,11 +92,18 @@ public:
     QVariant maximumValue() const override { return ValueAt(Bar()->maximum()); }
     // The read-out's quantities, as the positions, are whole numbers.
     QVariant minimumStepSize() const override { return 1.0; }
-    // As a move by the user: OnChange runs. QSlider keeps the position within its range.
+    // As a move by the user: OnChange runs. QSlider keeps the position within its range; a bare
+    // position is kept within it before it becomes an integer.
     void setCurrentValue(const QVariant& value) override {
-        const auto& readOut = Bar()->GetReadOut();
         const double wanted = value.toDouble();
-        Bar()->setValue(readOut ? readOut->positionOf(wanted) : static_cast<int>(wanted));
+        if (const auto& readOut = Bar()->GetReadOut()) {
+            Bar()->setValue(readOut->positionOf(wanted));
+            return;
+        }
+        const double lowest = Bar()->minimum();
+        const double highest = Bar()->maximum();
+        const double position = std::isnan(wanted) ? lowest : std::clamp(wanted, lowest, highest);
+        Bar()->setValue(static_cast<int>(std::lround(position)));
     }
 
 private:
@@ -163,8 +171,12 @@ QString CaptionName(const QLabel* caption) {
 } // namespace
 
 void InstallAccessibleInterfaces() {
-    // Qt asks the factories installed last first, so these come before its own.
-    QAccessible::installFactory(MakeInterface);
+    // Qt asks the factories installed last first, so these come before its own; once is enough.
+    static const bool installed = [] {
+        QAccessible::installFactory(MakeInterface);
+        return true;
+    }();
+    static_cast<void>(installed);
 }
 
 void NameByCaptions(QWidget* control, std::initializer_list<QLabel*> captions) {
