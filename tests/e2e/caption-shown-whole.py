@@ -4,8 +4,9 @@ wide enough for any caption, stands whole in another window's title bar.
 
     caption-shown-whole.py REFERENCE_SCREEN REFERENCE WINDOW_SCREEN WINDOW
 
-Each SCREEN is the X server's screen as an XWD image (Xvfb -fbdir), taken while the window after
-it was active; REFERENCE and WINDOW are the title bars of the two windows, as "x y width height".
+Each SCREEN is the X server's screen as an XWD image (Xvfb -fbdir), with both windows drawn in
+the same state (active or not); REFERENCE and WINDOW are the title bars of the two windows, as
+"x y width height".
 The caption is the run of columns of the reference's title bar whose pixels differ from the title
 bar's background (its first column), and it is looked for, pixel for pixel, in the window's."""
 import struct
