@@ -30,7 +30,7 @@ capture_active() {
         sleep 0.1
     done
     # What openbox draws for the change of state.
-    sleep 0.3
+    sleep 0.5
     cp "$e2e_dir/Xvfb_screen0" "$2"
 }
 
@@ -51,7 +51,7 @@ box_named() {
 # taken under load may hold a title bar that is still being drawn.
 caption_whole() {
     local caption=$1 wide=$2 box
-    for _ in $(seq 5); do
+    for _ in $(seq 10); do
         box=$(box_named "$caption" "$wide")
         capture_active "$focus" "$e2e_dir/screen.xwd"
         /usr/bin/python3 "$whole" "$e2e_dir/screen.xwd" "$(title_bar "$wide")" \

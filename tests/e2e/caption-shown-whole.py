@@ -8,7 +8,7 @@ Each SCREEN is the X server's screen as an XWD image (Xvfb -fbdir), with both wi
 the same state (active or not); REFERENCE and WINDOW are the title bars of the two windows, as
 "x y width height".
 The caption is the run of columns of the reference's title bar whose pixels differ from the title
-bar's background (its first column), and it is looked for, pixel for pixel, in the window's."""
+bar's background, and it is looked for, pixel for pixel, in the window's."""
 import struct
 import sys
 
@@ -35,9 +35,10 @@ def columns(screen, box):
 def main():
     reference = columns(read_screen(sys.argv[1]), [int(n) for n in sys.argv[2].split()])
     window = columns(read_screen(sys.argv[3]), [int(n) for n in sys.argv[4].split()])
-    # The reference is wide: its caption stands in the middle, with background on either side.
+    # The reference is wide: its caption stands in the middle, with background on either side,
+    # and the background is the column seen most often there.
     middle = reference[len(reference) // 4:3 * len(reference) // 4]
-    background = middle[0]
+    background = max(set(middle), key=middle.count)
     drawn = [i for i, column in enumerate(middle) if column != background]
     if not drawn:
         sys.exit("the reference window shows no caption")
