@@ -5,7 +5,7 @@ KELVARO_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libpulse-dev qt6-base-d
 # Packages needed to build and run the tests and benchmarks.
 KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev sox pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
-    xvfb xdotool openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
+    xvfb xdotool wmctrl openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
     at-spi2-core python3-pyatspi desktop-file-utils dpkg-dev lintian debootstrap
     g++-mingw-w64-x86-64 clang-format clang debhelper devscripts)
 

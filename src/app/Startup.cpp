@@ -3,9 +3,9 @@
 #include "ui/Application.h"
 #include "ui/ProgramIcon.h"
 #include "ui/toolkit/Dispatch.h"
+#include "ui/toolkit/MessageBox.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <exception>
 #include <memory>
 
@@ -19,8 +19,8 @@ int RunProgram(const std::function<void()>& handleCommandLine) {
         application->CreateForms();
         handleCommandLine();
     } catch (const std::exception& error) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                        ui::ErrorMessage(error), QMessageBox::Ok);
+        ui::CaptionedMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                                    ui::ErrorMessage(error), QMessageBox::Ok);
         box.exec();
         return 1;
     }

@@ -4,6 +4,7 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/Dispatch.h"
 #include "ui/toolkit/Layout.h"
 #include "ui/toolkit/MessageBox.h"
@@ -21,6 +22,7 @@ TScriptPopup* ScriptPopup = nullptr;
 
 Application::Application() {
     SetApplicationTitle(QStringLiteral("Kelvaro"));
+    InstallAccessibleInterfaces();
     // Menus, lists, hints, message boxes and file dialogs in the windows' own face.
     QApplication::setFont(Layout().Font(Layout::kWindowFontPixels));
 }

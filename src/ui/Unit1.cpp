@@ -4,7 +4,10 @@
 #include "audio/SoundDeviceError.h"
 #include "shell/FileTypes.h"
 #include "shell/SettingsKey.h"
+#include "ui/Application.h"
 #include "ui/Texts.h"
+#include "ui/Unit4.h"
+#include "ui/toolkit/Accessibility.h"
 #include "ui/toolkit/Dispatch.h"
 #include "ui/toolkit/MenuItem.h"
 #include "ui/toolkit/MessageBox.h"
@@ -13,6 +16,7 @@
 #include "ui/toolkit/UpDown.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -117,6 +121,7 @@ TGenerator::TGenerator()
 
     BuildPages();
     BuildSharedControls();
+    NameControls();
     BuildMenu();
     BuildPopupMenus();
     SetTabOrder();
@@ -206,6 +211,25 @@ void TGenerator::BuildSharedControls() {
     Loop->setChecked(true);
     l.Place(Loop, 242, 89, 60, 21);
     Loop->setToolTip(QStringLiteral("Switches the Sweep Loop On or Off"));
+}
+
+void TGenerator::NameControls() {
+    // The shared controls have a caption on each page.
+    NameByCaptions(fEdit, {Label3});
+    NameByCaptions(fInit, {Label5});
+    NameByCaptions(fFinal, {Label7});
+    NameByCaptions(Amplitude, {Label2, Label13});
+    NameByCaptions(Duration, {Label16, Label10});
+    NameByCaptions(WaveForm, {WaveFormCaption, Label15});
+    NameByCaptions(WaveDevice, {Label11, Label1});
+    const std::pair<Edit*, UpDown*> spinners[] = {{fEdit, UpDown2},
+                                                  {fInit, UpDown3},
+                                                  {fFinal, UpDown4},
+                                                  {Amplitude, UpDown1},
+                                                  {Duration, UpDown5}};
+    for (auto [edit, upDown] : spinners) {
+        upDown->NameArrows(edit->accessibleName());
+    }
 }
 
 void TGenerator::BuildMenu() {
@@ -318,6 +342,19 @@ void TGenerator::showEvent(QShowEvent* event) {
 }
 
 void TGenerator::closeEvent(QCloseEvent* event) {
+    // While a script runs the window is greyed out and takes no input; a close request from its
+    // frame is refused too, as while the about box holds it. The run ends with Cancel in its
+    // progress window, which comes to the front (or the pause box the run waits on).
+    if (scriptRunning_) {
+        event->ignore();
+        QWidget* holder = QApplication::activeModalWidget();
+        if (holder == nullptr) {
+            holder = ScriptPopup;
+        }
+        holder->raise();
+        holder->activateWindow();
+        return;
+    }
     Dispatch([this] { FormClose(); });
     event->accept();
     // The main window's close ends the program once every running handler has returned.

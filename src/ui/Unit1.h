@@ -205,6 +205,8 @@ private:
     // Unit1.cpp.
     void BuildPages();
     void BuildSharedControls();
+    // What a screen reader reads of the controls: their captions.
+    void NameControls();
     void BuildMenu();
     void BuildPopupMenus();
     void SetTabOrder();
@@ -252,6 +254,8 @@ private:
 
     // Unit1Script.cpp.
     void BindScriptHandlers();
+    // From the start of a run to its end, however it ends; the window refuses to close meanwhile.
+    bool scriptRunning_ = false;
 };
 
 } // namespace kelvaro::ui

@@ -52,10 +52,12 @@ void TGenerator::RunScript1Click() {
 void TGenerator::ExecuteScript(const std::string& path) {
     const bool savedLoop = Loop->isChecked();
     setEnabled(false);
+    scriptRunning_ = true;
     ScriptPopup->show();
     // What the run restores at its end, whether it ends normally or by an error.
     auto finish = [&] {
         Loop->setChecked(savedLoop);
+        scriptRunning_ = false;
         setEnabled(true);
         ScriptPopup->hide();
     };

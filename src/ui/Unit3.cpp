@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <algorithm>
+#include <cmath>
 
 namespace kelvaro::ui {
 namespace {
@@ -41,6 +43,18 @@ TFreqPopup::TFreqPopup()
     FreqSlider->setFocusPolicy(Qt::StrongFocus);
     layout_.Place(FreqSlider, -10, 0, 985, 41);
     FreqSlider->OnChange = [this] { FreqSliderChange(); };
+    // A screen reader reads the frequency that the position sets, as the window's caption says;
+    // a frequency it asks for beyond the scale's ends stops at that end.
+    FreqSlider->setAccessibleName(windowTitle());
+    FreqSlider->SetReadOut(
+        {[](int position) { return static_cast<double>(SliderFrequency(position)); },
+         [](double hertz) {
+             constexpr long kLowest = 1;
+             constexpr long kHighest = 1'000'000;
+             return SliderPosition(
+                 static_cast<Hertz>(std::clamp(std::lround(hertz), kLowest, kHighest)));
+         },
+         QStringLiteral("Hz")});
 
     Label2 = MakeLabel(this, layout_, "20", {0, 39, 14, 16}, Qt::AlignLeft);
     Label1 = MakeLabel(this, layout_, "200", {315, 39, 21, 16}, Qt::AlignLeft);

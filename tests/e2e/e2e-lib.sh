@@ -119,7 +119,8 @@ e2e_keys() {
     xdotool key --clearmodifiers --delay 50 "$@"
 }
 
-# Each test has its own home, XDG folders and X server (at 120 dpi, on the first free display).
+# Each test has its own home, XDG folders and X server (at 120 dpi, on the first free display),
+# whose screen can be read in $e2e_dir/Xvfb_screen0 (an XWD image that follows the screen).
 export HOME=$e2e_dir/home XDG_CONFIG_HOME=$e2e_dir/config XDG_DATA_HOME=$e2e_dir/data
 export XDG_DATA_DIRS=$e2e_dir/system-data XDG_RUNTIME_DIR=$e2e_dir/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_DATA_DIRS" "$XDG_RUNTIME_DIR"
@@ -127,7 +128,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb QT_FONT_DPI=120
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 
-e2e_start Xvfb -displayfd 3 -dpi 120 -screen 0 1024x768x24 -nolisten tcp \
+e2e_start Xvfb -displayfd 3 -dpi 120 -screen 0 1024x768x24 -nolisten tcp -fbdir "$e2e_dir" \
     3>"$e2e_dir/display" 2>"$e2e_dir/xvfb.log"
 for _ in $(seq 100); do
     [ -s "$e2e_dir/display" ] && break

@@ -3,14 +3,8 @@
 # answered as they come, so the whole walk ends while the tone still plays (the switch reads
 # OFF). A wait that answered one query per 50 ms turn would need about 5 s for the walk.
 # Runs on its own session bus with the accessibility bus of at-spi2-core.
-if [ -z "${KELVARO_E2E_SESSION_BUS:-}" ]; then
-    KELVARO_E2E_SESSION_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
-. "$(dirname "$0")/e2e-lib.sh"
+. "$(dirname "$0")/accessibility-bus.sh"
 walk=$(dirname "$0")/screen-reader-walk.py
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-# The first query starts the accessibility bus, which the program then finds at its start.
-/usr/bin/python3 "$walk" >/dev/null 2>&1 || true
 
 e2e_start "$KELVARO_E2E_PROGRAM"
 main=$(e2e_window '^Kelvaro V2\.0$')

@@ -5,6 +5,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -98,6 +99,27 @@ TEST_F(AboutBoxTest, ClickingTheLinkOpensTheWholeAddressAndLeavesTheBoxOpen) {
     EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl(QStringLiteral(KELVARO_HOME_PAGE))}));
     EXPECT_TRUE(AboutBox->isVisible());
     EXPECT_FALSE(Generator->isEnabled());
+}
+
+// The keyboard reaches the link with Tab and presses it with Space or Enter; a screen reader
+// reads a link with its caption and presses it with its action.
+TEST_F(AboutBoxTest, TheLinkIsReachedByTabAndPressedByKeysOrAScreenReader) {
+    UrlCatcher catcher;
+    Open();
+    QTest::keyClick(AboutBox->OKButton, Qt::Key_Tab);
+    ASSERT_TRUE(AboutBox->Label1->hasFocus());
+    QTest::keyClick(AboutBox->Label1, Qt::Key_Space);
+    QTest::keyClick(AboutBox->Label1, Qt::Key_Return);
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(AboutBox->Label1);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), AboutBox->Label1->text());
+    EXPECT_TRUE(link->state().focusable);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    const QUrl page(QStringLiteral("https://www.example.com/kelvaro/"));
+    EXPECT_EQ(catcher.opened, QList<QUrl>({page, page, page}));
+    EXPECT_TRUE(AboutBox->isVisible());
+    QTest::keyClick(AboutBox->Label1, Qt::Key_Tab);
+    EXPECT_TRUE(AboutBox->OKButton->hasFocus());
 }
 
 TEST_F(AboutBoxTest, HelpShowsTheHintMessageCaptionedWithTheTitle) {

@@ -7,11 +7,13 @@
 #include "ui/Unit4.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -298,6 +300,37 @@ TEST_F(ScriptTest, ClosingTheProgressWindowIsCancel) {
         EXPECT_TRUE(answerer.Boxes().empty());
         ExpectRestored(true);
     }
+}
+
+// A close request on the greyed-out main window while a script runs (its frame's close box
+// through the window system), in a delay or while a pause box waits, is refused: the window
+// stays and the run goes on to its end.
+TEST_F(ScriptTest, ClosingTheMainWindowDuringARunIsRefused) {
+    for (const char* line : {"delay 1", "pause"}) {
+        SCOPED_TRACE(line);
+        const int boxesBefore = static_cast<int>(answerer.Boxes().size());
+        bool requested = false;
+        RunWatcher watcher([&](const QString& label) {
+            const bool inPause = QApplication::activeModalWidget() != nullptr;
+            if (!requested && label.startsWith(QStringLiteral("Line 1:")) &&
+                inPause == (QByteArray(line) == "pause")) {
+                requested = true;
+                window->windowHandle()->close();
+                EXPECT_TRUE(window->isVisible());
+            }
+        });
+        Run(QByteArray(line) + "\r\ndelay 1\r\nend\r\n");
+        EXPECT_TRUE(requested);
+        EXPECT_FALSE(watcher.GaveUp());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(watcher.Labels().contains(QStringLiteral("Line 2: delay")));
+        EXPECT_EQ(answerer.Boxes().size() - static_cast<std::size_t>(boxesBefore),
+                  QByteArray(line) == "pause" ? 1u : 0u);
+        ExpectRestored(true);
+    }
+    // Once the run has ended, the window closes again.
+    window->windowHandle()->close();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(ScriptTest, CancelEndsAScriptThatOnlyRepeats) {

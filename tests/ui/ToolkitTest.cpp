@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -283,6 +284,27 @@ TEST(Dispatch, ShowsTheErrorCaptionedWithTheTitleAndTheProgramGoesOn) {
     EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Kelvaro"));
     EXPECT_EQ(answerer.Boxes()[0].text, QStringLiteral("'12ab' is not a valid integer value"));
     EXPECT_EQ(answerer.Boxes()[0].buttons, QStringList({"OK"}));
+}
+
+// Under a window manager that puts its buttons beside the caption, a box as narrow as Qt makes it
+// shows "Ke…ro"; it is as wide as the caption needs, also after its text changes.
+TEST(CaptionedMessageBoxTest, IsAtLeastAsWideAsItsCaptionNeeds) {
+    for (const char* caption : {"Kelvaro", "Application Error"}) {
+        const QString title = QString::fromLatin1(caption);
+        CaptionedMessageBox box(QMessageBox::Critical, title, QStringLiteral("File not found"),
+                                QMessageBox::Ok);
+        box.show();
+        EXPECT_GE(box.width(), CaptionedMessageBox::CaptionWidth(title)) << caption;
+        box.setText(QStringLiteral("?"));
+        EXPECT_GE(box.width(), CaptionedMessageBox::CaptionWidth(title)) << caption;
+        // The caption and four buttons of at least the caption's line.
+        QFont font = box.font();
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        EXPECT_GE(CaptionedMessageBox::CaptionWidth(title),
+                  metrics.horizontalAdvance(title) + 4 * metrics.height())
+            << caption;
+    }
 }
 
 TEST_F(ToolkitTest, ErrorOfAnEventCausedFromCodeEndsTheHandlerThatCausedIt) {

@@ -3,7 +3,10 @@
 #include "ui/toolkit/Dispatch.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QScreen>
+#include <algorithm>
 
 namespace kelvaro::ui {
 namespace {
@@ -12,6 +15,15 @@ QString& Title() {
     static QString title;
     return title;
 }
+
+// A title bar holds the window's icon and its iconify, maximize and close buttons, each a
+// square about the height of the caption's line with a few pixels of padding around it
+// (openbox's default theme draws the four in about 75 pixels beside a line of 16 pixels, where
+// this allows 4 x (16 + 6) = 88).
+constexpr int kFrameButtons = 4;
+constexpr int kButtonPaddingPixels = 6;
+// The frame's edges and the padding at both ends of the title bar (openbox: 2 x (1 + 4)).
+constexpr int kTitleMarginPixels = 16;
 
 } // namespace
 
@@ -24,10 +36,37 @@ QString ApplicationTitle() {
 }
 
 void ShowMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    CaptionedMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok,
+                            QApplication::activeWindow());
     QueuedEvents queued;
     box.exec();
+}
+
+int CaptionedMessageBox::CaptionWidth(const QString& caption) {
+    // The window system's title font, in bold as most window managers draw their titles; where
+    // the platform names no title font this is its system font, wider than the windows' own.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(caption) +
+           kFrameButtons * (metrics.height() + kButtonPaddingPixels) + kTitleMarginPixels;
+}
+
+bool CaptionedMessageBox::event(QEvent* event) {
+    const bool handled = QMessageBox::event(event);
+    // Qt fixes the box's size when it is shown, at a layout request and when its text changes,
+    // with its own allowance for the caption; each time, the width is widened after it.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::LayoutRequest || type == QEvent::Resize) {
+        int needed = CaptionWidth(windowTitle());
+        if (const QScreen* shown = screen(); shown != nullptr) {
+            needed = std::min(needed, shown->availableGeometry().width());
+        }
+        if (width() < needed) {
+            setFixedWidth(needed);
+        }
+    }
+    return handled;
 }
 
 } // namespace kelvaro::ui

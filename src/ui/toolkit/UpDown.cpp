@@ -33,6 +33,14 @@ UpDown::UpDown(QWidget* parent, QLineEdit* associate, int min, int max, int incr
     associate_->installEventFilter(this);
 }
 
+void UpDown::NameArrows(const QString& caption) {
+    up_->setAccessibleName(caption + QStringLiteral(" up"));
+    down_->setAccessibleName(caption + QStringLiteral(" down"));
+    for (QToolButton* arrow : {up_, down_}) {
+        arrow->setAccessibleDescription(toolTip());
+    }
+}
+
 void UpDown::resizeEvent(QResizeEvent*) {
     const int upperHalf = height() / 2;
     up_->setGeometry(0, 0, width(), upperHalf);

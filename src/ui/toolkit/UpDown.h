@@ -27,6 +27,10 @@ public:
     // window may hold the second back until what the first started has ended.
     std::function<void(std::vector<std::function<void()>> parts)> RunInTurn;
 
+    // Names the arrows "<caption> up" and "<caption> down" for a screen reader, each described by
+    // the up-down's hint.
+    void NameArrows(const QString& caption);
+
     QToolButton* UpArrow() const { return up_; }
     QToolButton* DownArrow() const { return down_; }
 
