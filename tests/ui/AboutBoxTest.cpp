@@ -115,7 +115,7 @@ TEST_F(AboutBoxTest, TheLinkIsReachedByTabAndPressedByKeysOrAScreenReader) {
     EXPECT_EQ(link->text(QAccessible::Name), AboutBox->Label1->text());
     EXPECT_TRUE(link->state().focusable);
     link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    const QUrl page(QStringLiteral("https://www.example.com/kelvaro/"));
+    const QUrl page(QStringLiteral(KELVARO_HOME_PAGE));
     EXPECT_EQ(catcher.opened, QList<QUrl>({page, page, page}));
     EXPECT_TRUE(AboutBox->isVisible());
     QTest::keyClick(AboutBox->Label1, Qt::Key_Tab);
