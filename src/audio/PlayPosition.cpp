@@ -1,5 +1,7 @@
 #include "PlayPosition.h"
 
+#include <algorithm>
+
 namespace kelvaro::audio {
 
 void PlayPosition::Start(pa_usec_t now) {
@@ -18,12 +20,17 @@ void PlayPosition::Answer(const TimingSnapshot& timing, pa_usec_t now) {
     if (!timing.readIndex) {
         return;
     }
+    // The earliest time an answer since the last progress said the sink would read again: a
+    // later answer with the same read index must not move it on.
+    const pa_usec_t due = now + timing.sinkLatencyUsec;
     if (timing.readIndex != lastRead_) {
         lastRead_ = timing.readIndex;
         lastProgress_ = now;
+        readDue_ = due;
+    } else {
+        readDue_ = std::min(readDue_, due);
     }
     playing_ = *timing.readIndex - timing.sinkLatencyBytes;
-    readDue_ = now + timing.sinkLatencyUsec;
 }
 
 bool PlayPosition::Heard(std::uint64_t blockBytes) const {

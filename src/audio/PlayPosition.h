@@ -11,12 +11,12 @@
 // A stall is judged by the clock alone, so that a server that stops answering is found as well
 // as one that answers with a read index that stands still: no change of the read index for
 // kStallUsec past the time the sink would take our next byte, while the sink plays. That time
-// is an answer's own time plus the sink latency it reports, what the sink holds before our next
-// byte: a PulseAudio null sink with rewinds renders up to 2 s ahead, so a new stream's first
-// bytes are read only up to 2 s after they arrive. Any change
-// counts as progress, a step back too (a rewinding sink moves the read index back when a write
-// replaces what it had rendered ahead). A suspended sink holds the clock: its stream waits, and
-// the tone goes on when the sink resumes.
+// is the earliest, since the read index last moved, of an answer's own time plus the sink
+// latency it reports (what the sink holds before our next byte): a PulseAudio null sink with
+// rewinds renders up to 2 s ahead, so a new stream's first bytes are read only up to 2 s after
+// they arrive. Any change counts as progress, a step back too (a rewinding sink moves the read
+// index back when a write replaces what it had rendered ahead). A suspended sink holds the
+// clock: its stream waits, and the tone goes on when the sink resumes.
 // No locking: the owner serialises the calls.
 
 #include <algorithm>
@@ -62,7 +62,7 @@ private:
     std::optional<std::int64_t> startIndex_;
     std::optional<std::int64_t> lastRead_;
     std::int64_t playing_ = 0;
-    pa_usec_t readDue_ = 0; // when the sink will take our next byte, by the last answer
+    pa_usec_t readDue_ = 0; // when the sink takes our next byte, by the answers since progress
     pa_usec_t lastProgress_ = 0;
 };
 

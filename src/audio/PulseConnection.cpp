@@ -76,6 +76,7 @@ PulseConnection::Lock::~Lock() {
 void PulseConnection::Drop() {
     if (context_) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
         pa_context_disconnect(context_);
         pa_context_unref(context_);
         context_ = nullptr;

@@ -237,6 +237,9 @@ TEST_F(Playback, A24BitStereoBlockIsHeardByteForByteOnASinkOfItsFormat) {
         // The bytes in pairs, as the capture hands them out.
         EXPECT_TRUE(HoldsRepeats(capture.Finish(), SamplesOf(block), 2));
     }
+    // After the closed device's linger: a sink unloaded under a stream hands it to the default
+    // sink, which would take on the stream's rate for the tests after this one.
+    std::this_thread::sleep_for(3500ms);
     test_support::Pactl("unload-module " + module);
 }
 
