@@ -159,6 +159,27 @@ TEST_F(Render, FilesThatCannotBeWrittenAreNamedWithTheReason) {
     fs::permissions(locked, fs::perms::owner_all);
 }
 
+// A file on a file system mounted read-only (a tmpfs in a mount namespace of the program's own)
+// is refused with that reason, not as a permission of the file's, which allows writing.
+TEST_F(Render, AFileOnAReadOnlyFileSystemSaysSo) {
+    const fs::path mount = folder_ / "mount";
+    fs::create_directory(mount);
+    const std::string file = (mount / "old.wav").string();
+    // 97: no mount namespace here (not the superuser, or a container that forbids it).
+    const std::string script = "mount -t tmpfs tmpfs \"$1\" && echo old >\"$2\" && "
+                               "mount -o remount,ro \"$1\" || exit 97; "
+                               "\"$3\" -o \"$2\"; status=$?; cat \"$2\"; exit $status";
+    const Outcome run = render_testing::RunProgram("/usr/bin/unshare", folder_,
+                                                   {"-m", "sh", "-c", script, "sh", mount.string(),
+                                                    file, render_testing::BuiltRender().string()});
+    if (run.status == 97) {
+        GTEST_SKIP() << "no mount namespace of its own: " << run.err;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kelvaro-render: Cannot create file " + file + ": Read-only file system\n");
+    EXPECT_EQ(run.out, "old\n");
+}
+
 // A disk that fills up while the threads write their pieces, made by a file size limit: the
 // message, and the old file as it was with nothing beside it.
 TEST_F(Render, AFullDiskMidWayLeavesTheOldFile) {
