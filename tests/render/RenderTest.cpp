@@ -115,6 +115,7 @@ TEST_F(Render, ErrorsGiveTheMessageAndWriteNothing) {
         {{"--freq", "12ab"}, 2, "'12ab' is not a valid integer value"},
         {{"--mode=sweep", "--duration=3 "}, 2, "'3 ' is not a valid integer value"},
         {{"--level", "800"}, 2, "Floating point overflow"},
+        {{"--fade", "1e10"}, 2, "A fade lasts at most 1000000000 ms"},
         {{"--mode=sweep", "--duration=50000"},
          2,
          "Duration '50000' is out of range: a sweep lasts at most 48695 seconds"},
