@@ -269,6 +269,7 @@ TEST_F(Render, AToneFileLastsItsDuration) {
         {{"--duration", "2", "--full-duration"}, 2, ""},
         {{"--duration", "0"}, 0, ""},
         {{"--duration", "2 s"}, 2, "--duration '2 s' is read as 2 seconds"},
+        {{"--duration", "1 s"}, 1, "--duration '1 s' is read as 1 second"},
         {{"--duration", "none"}, 0, "--duration 'none' is read as 0 seconds"},
         {{"--block", "--duration", "10"}, 1, ""},
         {{"--block", "--duration", "none"}, 1, ""}, // the duration is not read
