@@ -422,6 +422,7 @@ TEST_F(Render, UsageErrorsNameTheProblem) {
         {{"--output="}, "option --output needs a file name, or - for standard output"},
         {{"--raw", "--wav", "-o", "-"}, "--raw and --wav exclude each other"},
         {{"--loop", "-o", "-"}, "--loop needs --play"},
+        {{"--device", "1", "-o", "-"}, "--device needs --play"},
     };
     for (const auto& c : cases) {
         const Outcome run = Start(c.arguments);
