@@ -208,9 +208,16 @@ TEST_F(Render, AFullDiskMidWayLeavesTheOldFile) {
 TEST_F(Render, WritesIntoDevicesFifosAndStandardOutput) {
     const Outcome null = Start({"-o", "/dev/null"});
     EXPECT_EQ(null.status, 0) << null.err;
-    const Outcome standardOutput = Start({"--freq=440", "--block", "-o", "/dev/stdout"});
-    EXPECT_EQ(standardOutput.status, 0) << standardOutput.err;
-    EXPECT_EQ(standardOutput.out, Synthesized({.Frequency = "440"}));
+    // Standard output is a file here, as after `>` or `>>`: what the shell writes before and
+    // after the render stays in it, around the signal.
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const Outcome run = render_testing::RunProgram(
+            "/bin/sh", folder_,
+            {"-c", "printf before && \"$0\" \"$@\" && printf after",
+             render_testing::BuiltRender().string(), "--freq=440", "--block", "-o", name});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out == "before" + Synthesized({.Frequency = "440"}) + "after") << name;
+    }
 
     const std::string fifo = (folder_ / "fifo.wav").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
