@@ -202,8 +202,12 @@ AtomicFileWriter::AtomicFileWriter(const std::string& requestedPath) {
         throw FileWriteFailure(Stage::Create, EISDIR);
     }
     // A file that nobody may write counts as read-only also for the superuser.
-    if (exists && ((existing.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
+    if (exists && (existing.st_mode & 0222) == 0) {
         throw FileWriteFailure(Stage::Create, EACCES);
+    }
+    // The system's reason: a read-only file system is not a permission of the file's.
+    if (exists && ::access(target_.c_str(), W_OK) != 0) {
+        throw FileWriteFailure(Stage::Create, errno);
     }
     const mode_t mode = exists ? (existing.st_mode & 07777) : 0666;
     const std::string folder = FolderOf(target_);

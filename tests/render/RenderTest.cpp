@@ -115,6 +115,7 @@ TEST_F(Render, ErrorsGiveTheMessageAndWriteNothing) {
         {{"--freq", "12ab"}, 2, "'12ab' is not a valid integer value"},
         {{"--mode=sweep", "--duration=3 "}, 2, "'3 ' is not a valid integer value"},
         {{"--level", "800"}, 2, "Floating point overflow"},
+        {{"--fade", "1e10"}, 2, "A fade lasts at most 1000000000 ms"},
         {{"--mode=sweep", "--duration=50000"},
          2,
          "Duration '50000' is out of range: a sweep lasts at most 48695 seconds"},
@@ -159,6 +160,27 @@ TEST_F(Render, FilesThatCannotBeWrittenAreNamedWithTheReason) {
     fs::permissions(locked, fs::perms::owner_all);
 }
 
+// A file on a file system mounted read-only (a tmpfs in a mount namespace of the program's own)
+// is refused with that reason, not as a permission of the file's, which allows writing.
+TEST_F(Render, AFileOnAReadOnlyFileSystemSaysSo) {
+    const fs::path mount = folder_ / "mount";
+    fs::create_directory(mount);
+    const std::string file = (mount / "old.wav").string();
+    // 97: no mount namespace here (not the superuser, or a container that forbids it).
+    const std::string script = "mount -t tmpfs tmpfs \"$1\" && echo old >\"$2\" && "
+                               "mount -o remount,ro \"$1\" || exit 97; "
+                               "\"$3\" -o \"$2\"; status=$?; cat \"$2\"; exit $status";
+    const Outcome run = render_testing::RunProgram("/usr/bin/unshare", folder_,
+                                                   {"-m", "sh", "-c", script, "sh", mount.string(),
+                                                    file, render_testing::BuiltRender().string()});
+    if (run.status == 97) {
+        GTEST_SKIP() << "no mount namespace of its own: " << run.err;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kelvaro-render: Cannot create file " + file + ": Read-only file system\n");
+    EXPECT_EQ(run.out, "old\n");
+}
+
 // A disk that fills up while the threads write their pieces, made by a file size limit: the
 // message, and the old file as it was with nothing beside it.
 TEST_F(Render, AFullDiskMidWayLeavesTheOldFile) {
@@ -186,9 +208,16 @@ TEST_F(Render, AFullDiskMidWayLeavesTheOldFile) {
 TEST_F(Render, WritesIntoDevicesFifosAndStandardOutput) {
     const Outcome null = Start({"-o", "/dev/null"});
     EXPECT_EQ(null.status, 0) << null.err;
-    const Outcome standardOutput = Start({"--freq=440", "--block", "-o", "/dev/stdout"});
-    EXPECT_EQ(standardOutput.status, 0) << standardOutput.err;
-    EXPECT_EQ(standardOutput.out, Synthesized({.Frequency = "440"}));
+    // Standard output is a file here, as after `>` or `>>`: what the shell writes before and
+    // after the render stays in it, around the signal.
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const Outcome run = render_testing::RunProgram(
+            "/bin/sh", folder_,
+            {"-c", "printf before && \"$0\" \"$@\" && printf after",
+             render_testing::BuiltRender().string(), "--freq=440", "--block", "-o", name});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out == "before" + Synthesized({.Frequency = "440"}) + "after") << name;
+    }
 
     const std::string fifo = (folder_ / "fifo.wav").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -247,6 +276,7 @@ TEST_F(Render, AToneFileLastsItsDuration) {
         {{"--duration", "2", "--full-duration"}, 2, ""},
         {{"--duration", "0"}, 0, ""},
         {{"--duration", "2 s"}, 2, "--duration '2 s' is read as 2 seconds"},
+        {{"--duration", "1 s"}, 1, "--duration '1 s' is read as 1 second"},
         {{"--duration", "none"}, 0, "--duration 'none' is read as 0 seconds"},
         {{"--block", "--duration", "10"}, 1, ""},
         {{"--block", "--duration", "none"}, 1, ""}, // the duration is not read
@@ -399,6 +429,7 @@ TEST_F(Render, UsageErrorsNameTheProblem) {
         {{"--output="}, "option --output needs a file name, or - for standard output"},
         {{"--raw", "--wav", "-o", "-"}, "--raw and --wav exclude each other"},
         {{"--loop", "-o", "-"}, "--loop needs --play"},
+        {{"--device", "1", "-o", "-"}, "--device needs --play"},
     };
     for (const auto& c : cases) {
         const Outcome run = Start(c.arguments);

@@ -110,6 +110,7 @@ struct Given {
     bool bits = false;
     bool channels = false;
     bool output = false;
+    bool device = false;
 };
 
 constexpr std::size_t kTone = 0;
@@ -196,6 +197,7 @@ void SetOption(Options& options, Given& given, const OptionSyntax& option,
     } else if (name == "--device") {
         try {
             options.device = StrictInteger(value);
+            given.device = true;
         } catch (const ConvertError& error) {
             throw UsageError(std::string("--device: ") + error.what());
         }
@@ -361,6 +363,9 @@ Options ParseOptions(int argc, char* const* argv) {
     }
     if (options.loop && !options.play) {
         throw UsageError("--loop needs --play");
+    }
+    if (given.device && !options.play) {
+        throw UsageError("--device needs --play");
     }
     if (options.raw && options.wav) {
         throw UsageError("--raw and --wav exclude each other");

@@ -1,8 +1,10 @@
 #include "Output.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace kelvaro::render {
@@ -54,22 +56,54 @@ AtomicFileWriter OpenedFile(const std::string& path) {
     }
 }
 
+// The descriptor that `path` names, as the system links these names to the descriptors of the
+// process that opens them; nullopt for any other name.
+std::optional<int> DescriptorNamed(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") {
+        return STDOUT_FILENO;
+    }
+    if (path == "/dev/stderr") {
+        return STDERR_FILENO;
+    }
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(folder)) {
+            continue;
+        }
+        const std::string_view number = std::string_view(path).substr(folder.size());
+        int fd = -1;
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+        if (!number.empty() && error == std::errc() && end == number.data() + number.size() &&
+            ::fcntl(fd, F_GETFD) != -1) {
+            return fd;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+bool WritesInOrder(const std::string& path) {
+    return DescriptorNamed(path).has_value() || !NamesReplaceableFile(path);
+}
 
 void WriteStandardOutput(std::string_view text) {
     WriteAll(STDOUT_FILENO, "-", {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-InOrderOutput::InOrderOutput(const std::string& path)
-    : path_(path),
-      fd_(path == "-" ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)) {
+InOrderOutput::InOrderOutput(const std::string& path) : path_(path), fd_(-1), owned_(false) {
+    if (const std::optional<int> descriptor = DescriptorNamed(path)) {
+        fd_ = *descriptor;
+        return;
+    }
+    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd_ < 0) {
         throw OutputError(CreateFailure(path, errno));
     }
+    owned_ = true;
 }
 
 InOrderOutput::~InOrderOutput() {
-    if (fd_ != STDOUT_FILENO) {
+    if (owned_) {
         ::close(fd_);
     }
 }

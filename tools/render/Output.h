@@ -25,8 +25,14 @@ public:
 // Writes all of `text` to standard output at once.
 void WriteStandardOutput(std::string_view text);
 
-// An output that takes its bytes in order: standard output for "-", else the target at `path`
-// opened for writing as it is (a device, a FIFO, /dev/stdout).
+// Whether `path` is written in order rather than replaced: "-", a name of one of the program's
+// open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), or anything that is
+// no regular file (a device, a FIFO).
+bool WritesInOrder(const std::string& path);
+
+// An output that takes its bytes in order: standard output for "-", the descriptor itself for a
+// name of one (so that what the shell wrote before and after stays, and `>>` appends), else the
+// target at `path` opened for writing as it is (a device, a FIFO).
 class InOrderOutput {
 public:
     explicit InOrderOutput(const std::string& path);
@@ -39,6 +45,7 @@ public:
 private:
     std::string path_;
     int fd_;
+    bool owned_;
 };
 
 // The file at `path`, replaced atomically on Commit as AtomicFileWriter does (its pieces at any

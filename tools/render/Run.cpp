@@ -71,7 +71,7 @@ void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const 
         SynthesizeTone(request, stream);
         return;
     }
-    if (options.output == "-" || !NamesReplaceableFile(options.output)) {
+    if (WritesInOrder(options.output)) {
         const InOrderOutput output(options.output);
         SynthesizeTone(request, stream);
         output.Write(prefix());
@@ -164,7 +164,7 @@ void RenderMeasurement(const Options& options, Sound* sound) {
     };
     if (options.output.empty()) {
         render();
-    } else if (options.output == "-" || !NamesReplaceableFile(options.output)) {
+    } else if (WritesInOrder(options.output)) {
         const InOrderOutput output(options.output);
         render();
         output.Write(header);

@@ -42,8 +42,9 @@ std::vector<std::string> ToneWarnings(const ToneSettings& settings, const ToneRe
                                       std::uint32_t rate, bool readsDuration) {
     std::vector<std::string> warnings = LevelWarnings(settings);
     if (readsDuration && !ReadWholeAsInteger(settings.Duration)) {
+        const auto seconds = LenientInteger(settings.Duration);
         warnings.push_back("--duration '" + settings.Duration + "' is read as " +
-                           std::to_string(LenientInteger(settings.Duration)) + " seconds");
+                           std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"));
     }
     const auto aboveHalfTheRate = [&](const char* option, std::int64_t frequency) {
         if (std::llabs(frequency) * 2 > rate) {

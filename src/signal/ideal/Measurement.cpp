@@ -113,8 +113,13 @@ RenderedSignal RenderIdeal(const Law& law, const IdealShape& shape, const Sample
 }
 
 std::int64_t FadeSamples(double milliseconds, std::uint32_t rate) {
-    if (!(milliseconds >= 0) || milliseconds > 1e9) {
+    if (!(milliseconds >= 0)) {
         throw RangeError("A fade lasts 0 ms or more");
+    }
+    // Beyond the longest signal (2^31 - 1 samples at 8000 Hz, 2.7e8 ms) and small enough for
+    // its sample count at any rate.
+    if (milliseconds > 1e9) {
+        throw RangeError("A fade lasts at most 1000000000 ms");
     }
     return std::llround(milliseconds * rate / 1000);
 }
