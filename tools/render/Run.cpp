@@ -138,14 +138,17 @@ void RenderWindowSignal(const Options& options, Sound* sound) {
     }
 }
 
-// The signal of any other layout, rate or shape, rendered whole, then written: a WAV file's
-// header, the samples, and the pad byte that a data chunk of odd size ends with.
+// The signal of any other layout, rate or shape: a WAV file's header, the samples, and the pad
+// byte that a data chunk of odd size ends with. A file to replace takes each piece as soon as it
+// is computed, the whole signal kept only when it is also played; any other output is opened
+// first and written in order once the signal is complete.
 void RenderMeasurement(const Options& options, Sound* sound) {
     const ideal::MeasurementSettings& signal = options.signal;
-    ideal::RenderedSignal rendered;
+    const std::size_t headerSize = options.wav ? ideal::WavHeader(signal.layout, 0).size() : 0;
     std::vector<std::uint8_t> header;
-    const auto render = [&] {
-        rendered = ideal::Render(signal);
+    const auto padding = [&](std::uint64_t size) { return options.wav ? size % 2 : 0; };
+    const auto render = [&](const ideal::SignalSink& sink) {
+        const ideal::RenderedSignal rendered = ideal::Render(signal, sink);
         for (const std::string& warning :
              signal.noise ? LevelWarnings(signal.texts)
                           : ToneWarnings(signal.texts, ReadToneRequest(signal.texts),
@@ -153,32 +156,42 @@ void RenderMeasurement(const Options& options, Sound* sound) {
             Warn(warning);
         }
         WarnAboutClipping(rendered.clippedSamples);
-        if (options.wav) {
-            header = ideal::WavHeader(signal.layout, rendered.bytes.size());
-        }
+        return rendered;
     };
     const std::uint8_t pad[1] = {0};
-    const auto padding = [&] {
-        return std::span<const std::uint8_t>(pad).first(options.wav ? rendered.bytes.size() % 2
-                                                                    : 0);
-    };
+    ideal::RenderedSignal rendered;
     if (options.output.empty()) {
-        render();
+        rendered = render({});
     } else if (options.output == "-" || !NamesReplaceableFile(options.output)) {
         const InOrderOutput output(options.output);
-        render();
+        rendered = render({});
+        if (options.wav) {
+            header = ideal::WavHeader(signal.layout, rendered.size);
+        }
         output.Write(header);
         output.Write(rendered.bytes);
-        output.Write(padding());
+        output.Write(std::span(pad).first(padding(rendered.size)));
     } else {
         std::signal(SIGINT, RemoveTemporaryFilesAndEnd);
         std::signal(SIGTERM, RemoveTemporaryFilesAndEnd);
         ReplacedFile file(options.output);
-        render();
-        file.Reserve(header.size() + rendered.bytes.size() + padding().size());
+        rendered = render({
+            .keep = options.play,
+            .sizeKnown =
+                [&](std::uint64_t size) {
+                    // A size that a WAV file cannot hold fails before any work.
+                    if (options.wav) {
+                        header = ideal::WavHeader(signal.layout, size);
+                    }
+                    file.Reserve(headerSize + size + padding(size));
+                },
+            .ready =
+                [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+                    file.WriteAt(headerSize + offset, bytes);
+                },
+        });
         file.WriteAt(0, header);
-        file.WriteAt(header.size(), rendered.bytes);
-        file.WriteAt(header.size() + rendered.bytes.size(), padding());
+        file.WriteAt(headerSize + rendered.size, std::span(pad).first(padding(rendered.size)));
         file.Commit();
     }
     if (options.play) {
