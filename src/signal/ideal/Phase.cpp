@@ -67,11 +67,14 @@ LogSweepPhase::LogSweepPhase(Hertz from, Hertz to, std::int64_t seconds, std::ui
 // rounds once. So the phase p is within |scale| e^u (|u| (l + 2) + 29) epsilon +
 // |p| (l + 4) epsilon. Its fraction of a turn then rounds to a double, within 2^-54.
 //
-// One bound serves the whole run: the exact e^u and |p| are monotonic in n (u grows with n), so
-// their largest values lie at the run's ends, and |u| is largest at its last sample. The
-// computed powers lie within a relative 2^-57 of the exact ones, and the computed phases within
-// |scale| e^u 2^-56 of theirs: the ends' largest power taken 2^-50 larger, and one epsilon more
-// of |scale| e^u in the first term (30 for 29), cover both and the roundings of the bound itself.
+// One bound serves the whole run: the exact e^u and |p| are monotonic in n (|u| grows with n),
+// so their largest values lie at the run's ends, and |u| is largest at its last sample. A
+// computed power lies within a relative delta = (|u| (l + 2) + 29) epsilon < 2^-50 of the exact
+// one (|u| is at most |ln(f2/f1)| < 1420 for any two doubles), so no computed power passes the
+// larger of the ends' by more than a relative 2^-48.9: taking that 2^-40 larger covers it. A
+// computed |p| passes the larger of the ends' by at most two of the bounds above, whose share
+// (l + 4) epsilon is far below one epsilon of |scale| e^u: the first term takes 30 for 29, which
+// also covers the roundings of the bound itself, a few epsilon of it.
 void LogSweepPhase::FastPhases(std::int64_t first, std::int64_t end, Turns<double>* out) const {
     if (first >= end) {
         return;
@@ -104,7 +107,7 @@ void LogSweepPhase::FastPhases(std::int64_t first, std::int64_t end, Turns<doubl
         }
     }
     constexpr long double kEpsilon = Precision<long double>::kEpsilon;
-    const long double largestPower = std::max(firstPower, power) * (1 + 0x1p-50L);
+    const long double largestPower = std::max(firstPower, power) * (1 + 0x1p-40L);
     const long double largestPhase = std::max(Magnitude(firstPhase), Magnitude(phase));
     const long double u = Magnitude(static_cast<long double>(end - 1) * extended_.perSample);
     const long double l = extended_.relative;
