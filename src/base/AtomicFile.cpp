@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -177,6 +179,15 @@ bool KeepOwner(int fd, const struct stat& existing) {
            ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
 }
 
+// Whether the file lives in memory (tmpfs, ramfs). Allocating its room ahead would clear every
+// page once before the writes fill it, all on one thread before the first piece; a full tmpfs
+// fails the write that finds no room instead, which leaves the old file as well.
+bool InMemory(int fd) {
+    struct statfs system {};
+    return ::fstatfs(fd, &system) == 0 &&
+           (system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC);
+}
+
 void FlushFolder(const std::string& path) {
     const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -257,7 +268,7 @@ void AtomicFileWriter::Discard() noexcept {
 void AtomicFileWriter::Reserve(std::uint64_t size) {
     // A file rewritten in place keeps its room; a file system without the call allocates on
     // the way.
-    if (kind_ == Kind::InPlace || size == 0) {
+    if (kind_ == Kind::InPlace || size == 0 || InMemory(fd_)) {
         return;
     }
     if (::fallocate(fd_, 0, 0, static_cast<off_t>(size)) != 0) {

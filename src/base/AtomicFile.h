@@ -50,7 +50,8 @@ public:
 
     // Allocates the room of a file of `size` bytes at once, so that the write-back of the pieces
     // has nothing to allocate on the way, and a disk that cannot hold them fails before the
-    // first. The file is cut to the end of its pieces on Commit.
+    // first; a file in memory (tmpfs) takes its room as its pieces come. The file is cut to the
+    // end of its pieces on Commit.
     void Reserve(std::uint64_t size);
     void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
     void Commit();

@@ -499,24 +499,29 @@ TEST_F(Render, WriteErrorsOnStandardOutputFailEveryCommand) {
     EXPECT_EQ(pipe.err, "kelvaro-render: Cannot write to standard output: Broken pipe\nstatus 1\n");
 }
 
-// A disk that is full from the start, in a small file system of a mount namespace of its own:
-// the message says so and nothing is left on it.
-TEST_F(Render, AFullDiskSaysSo) {
+// A disk that fills up, in a small file system in memory of a mount namespace of its own, with
+// room for the old file but not the new one: the message says so, the old file stays as it was
+// and nothing else is left on it; for the window's signal and for one computed piece by piece.
+TEST_F(Render, AFullDiskSaysSoAndKeepsTheOldFile) {
     const fs::path disk = folder_ / "disk";
     fs::create_directory(disk);
-    const Outcome run = render_testing::RunProgram(
-        "/usr/bin/unshare", folder_,
-        {"-rm", "sh", "-c",
-         "mount -t tmpfs -o size=64k none \"$1\" || exit 99; \"$0\" --duration 10 -o \"$1/x.wav\"; "
-         "status=$?; ls -A \"$1\"; exit $status",
-         render_testing::BuiltRender().string(), disk.string()});
-    if (run.status == 99) {
-        GTEST_SKIP() << "no mount namespaces here: " << run.err;
+    for (const char* signal : {"--mode=sweep", "--mode=noise --rate=48000 --bits=24"}) {
+        const Outcome run = render_testing::RunProgram(
+            "/usr/bin/unshare", folder_,
+            {"-rm", "sh", "-c",
+             "mount -t tmpfs -o size=64k none \"$1\" || exit 99; printf old >\"$1/x.wav\"; "
+             "\"$0\" $2 --duration 10 -o \"$1/x.wav\"; status=$?; ls -A \"$1\"; "
+             "cat \"$1/x.wav\"; exit $status",
+             render_testing::BuiltRender().string(), disk.string(), signal});
+        if (run.status == 99) {
+            GTEST_SKIP() << "no mount namespaces here: " << run.err;
+        }
+        EXPECT_EQ(run.status, 1) << signal;
+        EXPECT_EQ(run.err, "kelvaro-render: Cannot write file " + disk.string() +
+                               "/x.wav: No space left on device\n")
+            << signal;
+        EXPECT_EQ(run.out, "x.wav\nold") << signal;
     }
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "kelvaro-render: Cannot write file " + disk.string() +
-                           "/x.wav: No space left on device\n");
-    EXPECT_EQ(run.out, "");
 }
 
 // Memory that runs out is a failure of the run (exit 1), not of the settings (exit 2).

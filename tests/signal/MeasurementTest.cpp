@@ -16,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 namespace kelvaro::ideal {
@@ -61,6 +62,42 @@ TEST(Measurement, TheWindowsLayoutGivesTheWindowsBytes) {
                            Row{Sweep("100", "10000", "3"), 1}, Row{Sweep("20000", "20", "2", 1), 1},
                            Row{loud, 1}, Row{Sweep("100", "200", "2", 7), 1}}) {
         EXPECT_EQ(Render(row.settings).bytes, WindowBytes(row.settings.texts, row.repeats));
+    }
+}
+
+// A streamed signal's pieces, put at their offsets, are the signal that is kept whole, and come
+// after its size, in whole frames, from each kind of signal.
+TEST(Measurement, StreamedPiecesMakeTheKeptSignal) {
+    MeasurementSettings log = Sweep("20", "20000", "1");
+    log.sweep = SweepShape::Log;
+    log.fadeMilliseconds = 30;
+    log.layout = {48000, 24, Encoding::Signed, 2, Carrier::Left};
+    MeasurementSettings noise = Sweep("0", "0", "1");
+    noise.noise = NoiseColour::Pink;
+    noise.layout = {44100, 24, Encoding::Signed, 1, Carrier::Both};
+    MeasurementSettings linear = Sweep("100", "8000", "1");
+    linear.layout = {96000, 32, Encoding::Float, 1, Carrier::Both};
+    for (const MeasurementSettings& settings : {log, noise, linear, Tone("997", "2", false)}) {
+        const RenderedSignal kept = Render(settings);
+        std::vector<std::uint8_t> assembled;
+        std::mutex mutex;
+        const std::size_t frameBytes = settings.layout.channels * settings.layout.bits / 8u;
+        const RenderedSignal streamed = Render(
+            settings, {.keep = false,
+                       .sizeKnown = [&](std::uint64_t size) { assembled.resize(size, 0xAA); },
+                       .ready =
+                           [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+                               const std::lock_guard lock(mutex);
+                               EXPECT_EQ(offset % frameBytes, 0u);
+                               EXPECT_EQ(bytes.size() % frameBytes, 0u);
+                               ASSERT_LE(offset + bytes.size(), assembled.size());
+                               std::copy(bytes.begin(), bytes.end(),
+                                         assembled.begin() + static_cast<std::ptrdiff_t>(offset));
+                           }});
+        EXPECT_TRUE(streamed.bytes.empty());
+        EXPECT_EQ(streamed.size, kept.bytes.size());
+        EXPECT_EQ(streamed.clippedSamples, kept.clippedSamples);
+        EXPECT_EQ(assembled, kept.bytes);
     }
 }
 

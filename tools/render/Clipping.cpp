@@ -20,7 +20,8 @@ constexpr long double kClippedFrom = kFullScale + 0.5L;
 
 } // namespace
 
-std::uint64_t ClippedSamples(const ToneRequest& request, std::span<const std::uint8_t> bytes) {
+std::uint64_t ClippedSamples(const ToneRequest& request, std::span<const std::uint8_t> bytes,
+                             std::size_t first) {
     const long double fullScale = request.LinearAmplitude.ToExtended() * kFullScale;
     if (std::fabs(fullScale) * kLargestWaveValue < kClippedFrom) {
         return 0;
@@ -33,7 +34,7 @@ std::uint64_t ClippedSamples(const ToneRequest& request, std::span<const std::ui
         if (sample != 32767 && sample != -32767) {
             continue;
         }
-        const auto m = static_cast<std::int32_t>(i + 1);
+        const auto m = static_cast<std::int32_t>(first + i + 1);
         if (std::fabs(SampleValue(request, fullScale, m)) >= kClippedFrom) {
             ++clipped;
         }

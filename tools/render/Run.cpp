@@ -6,11 +6,15 @@
 #include "audio/SoundDeviceError.h"
 #include "base/AtomicFile.h"
 #include "signal/Synthesis.h"
+#include "signal/fast/FastSynthesis.h"
+#include "signal/fill/WorkerThreads.h"
+#include "signal/ideal/Chunks.h"
 #include "signal/ideal/Measurement.h"
 #include "signal/numeric/Conversions.h"
 #include "signal/numeric/ValueErrors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <new>
@@ -52,24 +56,61 @@ void RemoveTemporaryFilesAndEnd(int signal) {
     std::raise(signal);
 }
 
-// Synthesizes the signal into `stream` and writes it where the options say: the header, then
-// the signal `repetitions` times. A file to replace is written beside the synthesis, each piece
-// as soon as it is computed, and put in place at the end; any other output is opened first and
-// written in order once the signal is complete.
-void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const Options& options,
-                        std::uint32_t repetitions) {
+// Samples per piece of a signal written as it is computed, 64 KiB.
+constexpr std::size_t kPieceSamples = 32768;
+
+// Synthesizes the request straight into the file, after `prefixSize` bytes, each piece in a
+// buffer of the thread that computed it, so that no room is taken for the whole signal; returns
+// how many samples were clipped.
+std::uint64_t SynthesizeIntoFile(const ToneRequest& request, const ReplacedFile& file,
+                                 std::size_t prefixSize) {
+    if (!WaveformOf(request.WaveIndex) || request.SampleCount <= 0) {
+        return 0;
+    }
+    const auto count = static_cast<std::size_t>(request.SampleCount);
+    const SampleGenerator generator(request);
+    std::atomic<std::uint64_t> clipped = 0;
+    ideal::ForEachChunk(
+        (count + kPieceSamples - 1) / kPieceSamples, WorkerThreads(), [&](std::size_t piece) {
+            thread_local std::vector<std::int16_t> buffer(kPieceSamples);
+            const std::size_t first = piece * kPieceSamples;
+            const std::span<std::int16_t> out(buffer.data(),
+                                              std::min(kPieceSamples, count - first));
+            std::size_t written = 0;
+            generator.Generate(static_cast<std::int32_t>(first + 1), out, written);
+            const std::span<const std::uint8_t> bytes(
+                reinterpret_cast<const std::uint8_t*>(out.data()), out.size_bytes());
+            file.WriteAt(prefixSize + 2 * first, bytes);
+            clipped += ClippedSamples(request, bytes, first);
+        });
+    return clipped;
+}
+
+// Synthesizes the signal and writes it where the options say: the header, then the signal
+// `repetitions` times; returns how many of the samples written or played were clipped. A file
+// to replace is written beside the synthesis, each piece as soon as it is computed, and put in
+// place at the end; only a signal that is played or repeated keeps the whole of it, in
+// `stream`. Any other output is opened first and written in order once the signal is complete.
+std::uint64_t SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream,
+                                 const Options& options, std::uint32_t repetitions) {
     const std::size_t prefixSize = options.wav ? kWindowWavHeaderSize : 0;
+    const auto samples = static_cast<std::uint64_t>(std::max(request.SampleCount, 0));
+    // The bytes that the synthesis gives: none for a wave index that names no waveform.
+    const std::uint64_t signalBytes = WaveformOf(request.WaveIndex) ? 2 * samples : 0;
     // The WAV header of the complete output, or nothing for raw PCM.
     std::vector<std::uint8_t> header;
     const auto prefix = [&] {
         if (options.wav) {
-            header = ideal::WavHeader({}, std::uint64_t{repetitions} * stream.Size());
+            header = ideal::WavHeader({}, std::uint64_t{repetitions} * signalBytes);
         }
         return std::span<const std::uint8_t>(header);
     };
+    const auto clippedInStream = [&] {
+        return ClippedSamples(request, stream.Bytes()) * repetitions;
+    };
     if (options.output.empty()) {
         SynthesizeTone(request, stream);
-        return;
+        return clippedInStream();
     }
     if (WritesInOrder(options.output)) {
         const InOrderOutput output(options.output);
@@ -78,25 +119,31 @@ void SynthesizeAndWrite(const ToneRequest& request, SignalStream& stream, const 
         for (std::uint32_t i = 0; i < repetitions; ++i) {
             output.Write(stream.Bytes());
         }
-        return;
+        return clippedInStream();
     }
     std::signal(SIGINT, RemoveTemporaryFilesAndEnd);
     std::signal(SIGTERM, RemoveTemporaryFilesAndEnd);
     ReplacedFile file(options.output);
-    const auto samples = static_cast<std::uint64_t>(std::max(request.SampleCount, 0));
     file.Reserve(prefixSize + std::uint64_t{repetitions} * 2 * samples);
-    SamplesReady ready;
-    if (repetitions > 0) {
-        ready = [&](std::size_t first, std::span<const std::uint8_t> bytes) {
-            file.WriteAt(prefixSize + 2 * first, bytes);
-        };
-    }
-    SynthesizeTone(request, stream, ready);
-    for (std::uint32_t i = 1; i < repetitions; ++i) {
-        file.WriteAt(prefixSize + std::uint64_t{i} * stream.Size(), stream.Bytes());
+    std::uint64_t clipped = 0;
+    if (repetitions == 1 && !options.play) {
+        clipped = SynthesizeIntoFile(request, file, prefixSize);
+    } else {
+        SamplesReady ready;
+        if (repetitions > 0) {
+            ready = [&](std::size_t first, std::span<const std::uint8_t> bytes) {
+                file.WriteAt(prefixSize + 2 * first, bytes);
+            };
+        }
+        SynthesizeTone(request, stream, ready);
+        for (std::uint32_t i = 1; i < repetitions; ++i) {
+            file.WriteAt(prefixSize + std::uint64_t{i} * stream.Size(), stream.Bytes());
+        }
+        clipped = clippedInStream();
     }
     file.WriteAt(0, prefix());
     file.Commit();
+    return clipped;
 }
 
 void Warn(const std::string& warning) {
@@ -131,21 +178,23 @@ void RenderWindowSignal(const Options& options, Sound* sound) {
     // only played is counted once.
     const std::uint32_t repetitions = options.output.empty() ? 1 : Repetitions(options);
     SignalStream stream;
-    SynthesizeAndWrite(request, stream, options, repetitions);
-    WarnAboutClipping(ClippedSamples(request, stream.Bytes()) * repetitions);
+    WarnAboutClipping(SynthesizeAndWrite(request, stream, options, repetitions));
     if (options.play) {
         sound->Play(stream.Bytes(), options, settings.ConstantMode);
     }
 }
 
-// The signal of any other layout, rate or shape, rendered whole, then written: a WAV file's
-// header, the samples, and the pad byte that a data chunk of odd size ends with.
+// The signal of any other layout, rate or shape: a WAV file's header, the samples, and the pad
+// byte that a data chunk of odd size ends with. A file to replace takes each piece as soon as it
+// is computed, the whole signal kept only when it is also played; any other output is opened
+// first and written in order once the signal is complete.
 void RenderMeasurement(const Options& options, Sound* sound) {
     const ideal::MeasurementSettings& signal = options.signal;
-    ideal::RenderedSignal rendered;
+    const std::size_t headerSize = options.wav ? ideal::WavHeader(signal.layout, 0).size() : 0;
     std::vector<std::uint8_t> header;
-    const auto render = [&] {
-        rendered = ideal::Render(signal);
+    const auto padding = [&](std::uint64_t size) { return options.wav ? size % 2 : 0; };
+    const auto render = [&](const ideal::SignalSink& sink) {
+        const ideal::RenderedSignal rendered = ideal::Render(signal, sink);
         for (const std::string& warning :
              signal.noise ? LevelWarnings(signal.texts)
                           : ToneWarnings(signal.texts, ReadToneRequest(signal.texts),
@@ -153,32 +202,42 @@ void RenderMeasurement(const Options& options, Sound* sound) {
             Warn(warning);
         }
         WarnAboutClipping(rendered.clippedSamples);
-        if (options.wav) {
-            header = ideal::WavHeader(signal.layout, rendered.bytes.size());
-        }
+        return rendered;
     };
     const std::uint8_t pad[1] = {0};
-    const auto padding = [&] {
-        return std::span<const std::uint8_t>(pad).first(options.wav ? rendered.bytes.size() % 2
-                                                                    : 0);
-    };
+    ideal::RenderedSignal rendered;
     if (options.output.empty()) {
-        render();
+        rendered = render({});
     } else if (WritesInOrder(options.output)) {
         const InOrderOutput output(options.output);
-        render();
+        rendered = render({});
+        if (options.wav) {
+            header = ideal::WavHeader(signal.layout, rendered.size);
+        }
         output.Write(header);
         output.Write(rendered.bytes);
-        output.Write(padding());
+        output.Write(std::span(pad).first(padding(rendered.size)));
     } else {
         std::signal(SIGINT, RemoveTemporaryFilesAndEnd);
         std::signal(SIGTERM, RemoveTemporaryFilesAndEnd);
         ReplacedFile file(options.output);
-        render();
-        file.Reserve(header.size() + rendered.bytes.size() + padding().size());
+        rendered = render({
+            .keep = options.play,
+            .sizeKnown =
+                [&](std::uint64_t size) {
+                    // A size that a WAV file cannot hold fails before any work.
+                    if (options.wav) {
+                        header = ideal::WavHeader(signal.layout, size);
+                    }
+                    file.Reserve(headerSize + size + padding(size));
+                },
+            .ready =
+                [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+                    file.WriteAt(headerSize + offset, bytes);
+                },
+        });
         file.WriteAt(0, header);
-        file.WriteAt(header.size(), rendered.bytes);
-        file.WriteAt(header.size() + rendered.bytes.size(), padding());
+        file.WriteAt(headerSize + rendered.size, std::span(pad).first(padding(rendered.size)));
         file.Commit();
     }
     if (options.play) {

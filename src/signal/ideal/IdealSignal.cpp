@@ -2,9 +2,14 @@
 
 #include "Fade.h"
 
+#include <algorithm>
+
 namespace kelvaro::ideal {
 
 namespace {
+
+// Samples whose fast phases are computed at a time, on the stack.
+constexpr std::int64_t kPhaseRun = 256;
 
 // The waveform at a phase, in units of its peak.
 template <typename T>
@@ -99,9 +104,9 @@ const typename IdealSignal<Law>::template Amplitude<T>& IdealSignal<Law>::Get() 
 // more epsilon of |v| cover the caller's v +- bound.
 template <typename Law>
 template <typename T>
-Estimate<T> IdealSignal<Law>::At(std::int64_t k) const {
+Estimate<T> IdealSignal<Law>::At(std::int64_t k, const Turns<T>& turns) const {
     constexpr T kEpsilon = Precision<T>::kEpsilon;
-    const Shaped<T> shaped = ShapeOf<T>(shape_.waveform, law_.template At<T>(k));
+    const Shaped<T> shaped = ShapeOf<T>(shape_.waveform, turns);
     const Amplitude<T>& amplitude = Get<T>();
     const T fade = FadeOf<T>(k, shape_.count, shape_.fadeSamples);
     const T fadeError = Fades(k, shape_.count, shape_.fadeSamples) ? kFadeError<T> : 0;
@@ -115,27 +120,35 @@ template <typename Law>
 std::uint64_t IdealSignal<Law>::Write(std::int64_t first, std::int64_t end,
                                       const SampleCoder& coder, std::uint8_t* frames) const {
     std::uint64_t clipped = 0;
-    for (std::int64_t k = first; k < end; ++k) {
-        std::uint8_t* const frame =
-            frames + static_cast<std::size_t>(k - first) * coder.FrameBytes();
-        bool beyond = false;
-        const Estimate<double> fast = At<double>(k);
-        if (fast.open || !coder.TryWrite(fast.value, fast.bound, frame, beyond)) {
-            const Estimate<Quad> slow = At<Quad>(k);
-            if (slow.open || !coder.TryWrite(slow.value, slow.bound, frame, beyond)) {
-                coder.Write(slow.value, frame, beyond);
+    Turns<double> phases[kPhaseRun];
+    for (std::int64_t start = first; start < end; start += kPhaseRun) {
+        const std::int64_t stop = std::min<std::int64_t>(end, start + kPhaseRun);
+        law_.FastPhases(start, stop, phases);
+        for (std::int64_t k = start; k < stop; ++k) {
+            std::uint8_t* const frame =
+                frames + static_cast<std::size_t>(k - first) * coder.FrameBytes();
+            bool beyond = false;
+            const Estimate<double> fast = At<double>(k, phases[k - start]);
+            if (fast.open || !coder.TryWrite(fast.value, fast.bound, frame, beyond)) {
+                const Estimate<Quad> slow = At<Quad>(k, law_.template At<Quad>(k));
+                if (slow.open || !coder.TryWrite(slow.value, slow.bound, frame, beyond)) {
+                    coder.Write(slow.value, frame, beyond);
+                }
             }
+            clipped += beyond;
         }
-        clipped += beyond;
     }
     return clipped;
 }
 
 template class IdealSignal<TonePhase>;
 template class IdealSignal<LogSweepPhase>;
-template Estimate<double> IdealSignal<TonePhase>::At<double>(std::int64_t) const;
-template Estimate<Quad> IdealSignal<TonePhase>::At<Quad>(std::int64_t) const;
-template Estimate<double> IdealSignal<LogSweepPhase>::At<double>(std::int64_t) const;
-template Estimate<Quad> IdealSignal<LogSweepPhase>::At<Quad>(std::int64_t) const;
+template Estimate<double> IdealSignal<TonePhase>::At<double>(std::int64_t,
+                                                             const Turns<double>&) const;
+template Estimate<Quad> IdealSignal<TonePhase>::At<Quad>(std::int64_t, const Turns<Quad>&) const;
+template Estimate<double> IdealSignal<LogSweepPhase>::At<double>(std::int64_t,
+                                                                 const Turns<double>&) const;
+template Estimate<Quad> IdealSignal<LogSweepPhase>::At<Quad>(std::int64_t,
+                                                             const Turns<Quad>&) const;
 
 } // namespace kelvaro::ideal

@@ -37,8 +37,9 @@ class IdealSignal {
 public:
     IdealSignal(const Law& law, const IdealShape& shape);
 
+    // Sample k from its phase.
     template <typename T>
-    Estimate<T> At(std::int64_t k) const;
+    Estimate<T> At(std::int64_t k, const Turns<T>& turns) const;
 
     // Writes the frames of samples first ... end - 1 from `frames` on, and returns how many of
     // them lay beyond full scale. Each sample comes from the fast estimate where its bound

@@ -1,11 +1,11 @@
 #include "Measurement.h"
 
+#include "Chunks.h"
 #include "Fade.h"
 #include "IdealSignal.h"
 #include "Noise.h"
 #include "SampleCoder.h"
 #include "signal/Synthesis.h"
-#include "signal/fill/FillInPlace.h"
 #include "signal/fill/WorkerThreads.h"
 #include "signal/formats/WavFile.h"
 #include "signal/numeric/Conversions.h"
@@ -23,9 +23,10 @@ namespace kelvaro::ideal {
 
 namespace {
 
-// Frames per chunk of the parallel fill, counted in its 16-bit items: 2 x 12 bytes is a whole
-// number of frames of every layout (2, 3, 4, 6 or 8 bytes).
-constexpr std::size_t kChunkItems = 12 * 4096;
+// Frames per piece: small enough that a thread's buffer stays in its cache and the threads run
+// out of work at nearly the same time, large enough that a piece costs one write of 32 KiB or
+// more.
+constexpr std::size_t kChunkFrames = 16384;
 
 void Validate(const PcmLayout& layout) {
     if (layout.rate < kLowestRate || layout.rate > kHighestRate) {
@@ -70,46 +71,84 @@ std::int64_t SampleCount(std::int64_t seconds, std::uint32_t rate) {
 
 std::vector<std::uint8_t> Buffer(std::size_t bytes) {
     try {
-        // One byte more for an odd size: the parallel fill works in 16-bit items.
-        std::vector<std::uint8_t> buffer(bytes + bytes % 2);
-        return buffer;
+        return std::vector<std::uint8_t>(bytes);
     } catch (const std::bad_alloc&) {
         throw StreamError();
     }
 }
 
+// The signal's bytes on their way to the sink: computed in place in the whole signal, or piece
+// by piece in a buffer of the thread that computes them.
+class Output {
+public:
+    Output(const SignalSink& sink, std::size_t frameBytes, std::int64_t frames)
+        : sink_(sink), frameBytes_(frameBytes),
+          size_(static_cast<std::uint64_t>(frames) * frameBytes) {
+        if (sink.keep) {
+            whole_ = Buffer(static_cast<std::size_t>(size_));
+        }
+        if (sink.sizeKnown) {
+            sink.sizeKnown(size_);
+        }
+    }
+
+    // Room for `frames` frames from frame `first` on, valid until this thread's next call.
+    std::uint8_t* Room(std::int64_t first, std::size_t frames) {
+        if (sink_.keep) {
+            return whole_.data() + static_cast<std::size_t>(first) * frameBytes_;
+        }
+        thread_local std::vector<std::uint8_t> buffer;
+        buffer.resize(std::max(buffer.size(), frames * frameBytes_));
+        return buffer.data();
+    }
+
+    // Hands on the frames written at `at`, from frame `first` on.
+    void Done(std::int64_t first, std::size_t frames, const std::uint8_t* at) const {
+        if (sink_.ready) {
+            sink_.ready(static_cast<std::uint64_t>(first) * frameBytes_,
+                        {at, frames * frameBytes_});
+        }
+    }
+
+    // Writes and hands on finished frames from frame `first` on.
+    void Put(std::int64_t first, std::span<const std::uint8_t> bytes) {
+        const std::size_t frames = bytes.size() / frameBytes_;
+        std::uint8_t* const room = sink_.keep ? Room(first, frames) : nullptr;
+        if (room != nullptr) {
+            std::copy(bytes.begin(), bytes.end(), room);
+        }
+        Done(first, frames, room != nullptr ? room : bytes.data());
+    }
+
+    RenderedSignal Finish(std::uint64_t clipped) { return {std::move(whole_), size_, clipped}; }
+
+private:
+    const SignalSink& sink_;
+    std::size_t frameBytes_;
+    std::uint64_t size_;
+    std::vector<std::uint8_t> whole_;
+};
+
+std::size_t ChunksOf(std::int64_t count) {
+    return (static_cast<std::size_t>(count) + kChunkFrames - 1) / kChunkFrames;
+}
+
 template <typename Law>
-std::uint64_t FillIdeal(const IdealSignal<Law>& signal, const SampleCoder& coder,
-                        std::int64_t count, std::vector<std::uint8_t>& bytes) {
+RenderedSignal RenderIdeal(const Law& law, const IdealShape& shape, const SampleCoder& coder,
+                           const SignalSink& sink) {
+    Output output(sink, coder.FrameBytes(), shape.count);
+    const IdealSignal<Law> signal(law, shape);
     std::atomic<std::uint64_t> clipped = 0;
-    const std::size_t frameBytes = coder.FrameBytes();
-    std::size_t done = 0;
-    FillInPlace(
-        bytes, kChunkItems, WorkerThreads(),
-        [&](std::size_t firstItem, std::span<std::int16_t> items, std::size_t& written) {
-            auto* const out = reinterpret_cast<std::uint8_t*>(items.data());
-            const std::int64_t first = static_cast<std::int64_t>(2 * firstItem / frameBytes);
-            const std::int64_t end = std::min<std::int64_t>(
-                count, static_cast<std::int64_t>((2 * (firstItem + items.size())) / frameBytes));
-            clipped += signal.Write(first, end, coder, out);
-            written = items.size();
-        },
-        done);
-    return clipped;
-}
-
-RenderedSignal Finish(std::vector<std::uint8_t> bytes, std::size_t size, std::uint64_t clipped) {
-    bytes.resize(size);
-    return {std::move(bytes), clipped};
-}
-
-template <typename Law>
-RenderedSignal RenderIdeal(const Law& law, const IdealShape& shape, const SampleCoder& coder) {
-    const std::size_t size = static_cast<std::size_t>(shape.count) * coder.FrameBytes();
-    std::vector<std::uint8_t> bytes = Buffer(size);
-    const std::uint64_t clipped =
-        FillIdeal(IdealSignal<Law>(law, shape), coder, shape.count, bytes);
-    return Finish(std::move(bytes), size, clipped);
+    ForEachChunk(ChunksOf(shape.count), WorkerThreads(), [&](std::size_t chunk) {
+        const auto first = static_cast<std::int64_t>(chunk * kChunkFrames);
+        const std::int64_t end =
+            std::min<std::int64_t>(shape.count, first + static_cast<std::int64_t>(kChunkFrames));
+        const auto frames = static_cast<std::size_t>(end - first);
+        std::uint8_t* const room = output.Room(first, frames);
+        clipped += signal.Write(first, end, coder, room);
+        output.Done(first, frames, room);
+    });
+    return output.Finish(clipped);
 }
 
 std::int64_t FadeSamples(double milliseconds, std::uint32_t rate) {
@@ -125,41 +164,51 @@ std::int64_t FadeSamples(double milliseconds, std::uint32_t rate) {
 }
 
 RenderedSignal RenderNoise(const MeasurementSettings& settings, const SampleCoder& coder,
-                           std::int64_t count) {
-    const std::size_t size = static_cast<std::size_t>(count) * coder.FrameBytes();
-    std::vector<std::uint8_t> bytes = Buffer(size);
+                           std::int64_t count, const SignalSink& sink) {
     const long double level = LenientDecimal(settings.texts.Level);
     const double rms = static_cast<double>(coder.FullScale() * powl(10.0L, level / 20));
     if (!std::isfinite(rms)) {
         throw FloatOverflowError();
     }
     const std::int64_t fade = FadeSamples(settings.fadeMilliseconds, settings.layout.rate);
+    Output output(sink, coder.FrameBytes(), count);
     std::uint64_t clipped = 0;
     std::int64_t k = 0;
+    std::int64_t pieceFirst = 0;
+    std::uint8_t* room = nullptr;
     NoiseSource(*settings.noise, settings.layout.rate, settings.seed)
         .Generate(count, rms, [&](double value) {
+            if (k % static_cast<std::int64_t>(kChunkFrames) == 0) {
+                pieceFirst = k;
+                room = output.Room(
+                    k, std::min<std::size_t>(kChunkFrames, static_cast<std::size_t>(count - k)));
+            }
             bool beyond = false;
             coder.Write(value * FadeOf<double>(k, count, fade),
-                        bytes.data() + static_cast<std::size_t>(k) * coder.FrameBytes(), beyond);
+                        room + static_cast<std::size_t>(k - pieceFirst) * coder.FrameBytes(),
+                        beyond);
             clipped += beyond;
             ++k;
+            if (k % static_cast<std::int64_t>(kChunkFrames) == 0 || k == count) {
+                output.Done(pieceFirst, static_cast<std::size_t>(k - pieceFirst), room);
+            }
         });
-    return Finish(std::move(bytes), size, clipped);
+    return output.Finish(clipped);
 }
 
 // The window's own synthesis, its one-second block repeated for a tone that lasts its Duration.
-RenderedSignal RenderWindowSignal(const MeasurementSettings& settings, const ToneRequest& request) {
+RenderedSignal RenderWindowSignal(const MeasurementSettings& settings, const ToneRequest& request,
+                                  const SignalSink& sink) {
     SignalStream stream;
     SynthesizeTone(request, stream);
     const std::span<const std::uint8_t> block = stream.Bytes();
-    const std::size_t repeats =
-        settings.texts.ConstantMode && !settings.block
-            ? static_cast<std::size_t>(SampleCount(Seconds(settings.texts.Duration), 1))
-            : 1;
-    std::vector<std::uint8_t> bytes = Buffer(block.size() * repeats);
-    bytes.resize(block.size() * repeats);
-    for (std::size_t at = 0; at < bytes.size(); at += block.size()) {
-        std::copy(block.begin(), block.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    const std::int64_t repeats = settings.texts.ConstantMode && !settings.block
+                                     ? SampleCount(Seconds(settings.texts.Duration), 1)
+                                     : 1;
+    const auto blockFrames = static_cast<std::int64_t>(block.size() / 2);
+    Output output(sink, 2, blockFrames * repeats);
+    for (std::int64_t i = 0; i < repeats && blockFrames > 0; ++i) {
+        output.Put(i * blockFrames, block);
     }
     // Above full scale the window clips; count what it clipped from its own unrounded values.
     std::uint64_t clipped = 0;
@@ -168,29 +217,29 @@ RenderedSignal RenderWindowSignal(const MeasurementSettings& settings, const Ton
         for (std::int32_t m = 1; m <= request.SampleCount; ++m) {
             clipped += fabsl(SampleValue(request, fullScale, m)) > kFullScale;
         }
-        clipped *= repeats;
+        clipped *= static_cast<std::uint64_t>(repeats);
     }
-    return {std::move(bytes), clipped};
+    return output.Finish(clipped);
 }
 
 } // namespace
 
-RenderedSignal Render(const MeasurementSettings& settings) {
+RenderedSignal Render(const MeasurementSettings& settings, const SignalSink& sink) {
     const PcmLayout& layout = settings.layout;
     Validate(layout);
     const SampleCoder coder(layout);
     if (settings.noise) {
         return RenderNoise(settings, coder,
-                           SampleCount(Seconds(settings.texts.Duration), layout.rate));
+                           SampleCount(Seconds(settings.texts.Duration), layout.rate), sink);
     }
     const ToneRequest request = ReadToneRequest(settings.texts);
     const std::optional<Waveform> waveform = WaveformOf(request.WaveIndex);
     if (IsWindowLayout(settings)) {
-        return RenderWindowSignal(settings, request);
+        return RenderWindowSignal(settings, request, sink);
     }
     const std::int64_t fade = FadeSamples(settings.fadeMilliseconds, layout.rate);
     if (!waveform) {
-        return {};
+        return Output(sink, coder.FrameBytes(), 0).Finish(0);
     }
     const long double level = LenientDecimal(settings.texts.Level);
     const bool tone = settings.texts.ConstantMode;
@@ -198,7 +247,7 @@ RenderedSignal Render(const MeasurementSettings& settings) {
     const std::int64_t count = SampleCount(seconds, layout.rate);
     const IdealShape shape{*waveform, level, coder.FullScale(), fade, count};
     if (count == 0) {
-        return {};
+        return Output(sink, coder.FrameBytes(), 0).Finish(0);
     }
     if (settings.sweep == SweepShape::Log && !tone) {
         const Hertz from = request.StartFrequency;
@@ -206,11 +255,11 @@ RenderedSignal Render(const MeasurementSettings& settings) {
         if (from <= 0 || to <= 0) {
             throw RangeError("An exponential sweep runs between frequencies above 0 Hz");
         }
-        return RenderIdeal(LogSweepPhase(from, to, seconds, layout.rate), shape, coder);
+        return RenderIdeal(LogSweepPhase(from, to, seconds, layout.rate), shape, coder, sink);
     }
     const std::int64_t block = tone ? layout.rate : count;
     return RenderIdeal(TonePhase(block, request.StartFrequency, request.FrequencySpan, layout.rate),
-                       shape, coder);
+                       shape, coder, sink);
 }
 
 std::vector<std::uint8_t> WavHeader(const PcmLayout& layout, std::uint64_t dataBytes) {

@@ -28,7 +28,9 @@
 #include "signal/numeric/ToneRequest.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kelvaro::ideal {
@@ -66,12 +68,26 @@ struct MeasurementSettings {
     PcmLayout layout;
 };
 
+// Where the signal's bytes go as they are computed. A file needs only the pieces, each in a small
+// buffer of the thread that computed it: no room for the whole signal, nothing copied twice.
+struct SignalSink {
+    // Whether RenderedSignal::bytes holds the whole signal, the pieces computed in place there.
+    bool keep = true;
+    // Told the signal's size in bytes before any piece, if set.
+    std::function<void(std::uint64_t size)> sizeKnown;
+    // Told of each piece as soon as it is computed, on the thread that computed it: its offset
+    // from the signal's first byte and its bytes, in whole frames. Pieces come nearly in order,
+    // from several threads at once; an error raised here ends the render as one of its own would.
+    std::function<void(std::uint64_t offset, std::span<const std::uint8_t> bytes)> ready;
+};
+
 struct RenderedSignal {
-    std::vector<std::uint8_t> bytes;  // little-endian, interleaved
+    std::vector<std::uint8_t> bytes;  // little-endian, interleaved; empty unless kept
+    std::uint64_t size = 0;           // the signal's bytes
     std::uint64_t clippedSamples = 0; // samples whose ideal value lay beyond full scale
 };
 
-RenderedSignal Render(const MeasurementSettings& settings);
+RenderedSignal Render(const MeasurementSettings& settings, const SignalSink& sink = {});
 
 // The RIFF/WAVE header of `dataBytes` of samples in this layout: WAVE_FORMAT_PCM for signed
 // samples (WAVE_FORMAT_EXTENSIBLE for more than 16 bits or more than 2 channels), IEEE float

@@ -34,6 +34,13 @@ public:
         return {fraction, Magnitude(fraction) * Precision<T>::kEpsilon};
     }
 
+    // The fast path's phases of samples first ... end - 1, into `out`.
+    void FastPhases(std::int64_t first, std::int64_t end, Turns<double>* out) const {
+        for (std::int64_t k = first; k < end; ++k) {
+            out[k - first] = At<double>(k);
+        }
+    }
+
 private:
     // The phase's numerator less whole turns, in [-denominator / 2, denominator / 2).
     std::int64_t ReducedNumerator(std::int64_t k) const;
@@ -46,16 +53,21 @@ private:
 
 // The exponential sweep from f1 to f2 over T seconds: sample n (from 0) at the phase
 // f1 L (e^(t/L) - 1) turns, t = n / rate, L = T / ln(f2 / f1); for f1 = f2, f1 t. The fast
-// path takes e^(t/L) = e^(n c) as the product of three tabled powers e^(a 2^20 c),
-// e^(b 2^10 c) and e^(j c), n = a 2^20 + b 2^10 + j (counts below 2^31); binary128 takes
-// expm1 itself.
+// path takes e^(t/L) = e^(n c) as the product of three tabled powers e^(j c) and
+// e^(b 2^10 c) e^(a 2^20 c), n = a 2^20 + b 2^10 + j (counts below 2^31), the second product
+// shared by each run of 2^10 samples; binary128 takes expm1 itself.
 class LogSweepPhase {
 public:
     // Both frequencies positive, T positive.
     LogSweepPhase(Hertz from, Hertz to, std::int64_t seconds, std::uint32_t rate);
 
+    // The phase of sample n; in binary128 only (the fast path takes its phases in runs).
     template <typename T>
     Turns<T> At(std::int64_t n) const;
+
+    // The fast path's phases of samples first ... end - 1 (n >= 0), into `out`, in the
+    // extended type rounded to double, all with the bound of the run.
+    void FastPhases(std::int64_t first, std::int64_t end, Turns<double>* out) const;
 
 private:
     template <typename T>
@@ -96,33 +108,6 @@ Turns<T> LogSweepPhase::SteadyAt(std::int64_t n) const {
     const std::int64_t reduced = 2 * remainder >= rate_ ? remainder - rate_ : remainder;
     const T fraction = static_cast<T>(reduced) / static_cast<T>(rate_);
     return {fraction, Magnitude(fraction) * Precision<T>::kEpsilon};
-}
-
-// With l the relative error of the logarithm, each exponent i c of the tables is within
-// (l + 2) epsilon of itself, which e^x turns into |i c| (l + 2) epsilon, plus expl's
-// kFunctionError and the rounding of the product i c: so each power is within
-// (|i c| (l + 2) + 9) epsilon, their exponents adding up to |u| = |n c|, and the two products
-// add 2 epsilon: e^u is within (|u| (l + 2) + 29) epsilon of itself. Taking 1 away adds
-// epsilon of |e^u - 1|; the scale f1 T / ln(f2/f1) is within (l + 1) epsilon and the product
-// rounds once. So the phase p is within |scale| e^u (|u| (l + 2) + 29) epsilon +
-// |p| (l + 4) epsilon. Its fraction of a turn then rounds to a double, within 2^-54.
-template <>
-inline Turns<double> LogSweepPhase::At<double>(std::int64_t n) const {
-    if (steady_) {
-        return SteadyAt<double>(n);
-    }
-    constexpr long double kEpsilon = Precision<long double>::kEpsilon;
-    const auto index = static_cast<std::size_t>(n);
-    const long double power = powers_[index & (kTableSize - 1)] *
-                              powers_[kTableSize + ((index >> kTableBits) & (kTableSize - 1))] *
-                              powers_[2 * kTableSize + (index >> (2 * kTableBits))];
-    const long double phase = extended_.scale * (power - 1);
-    const long double u = Magnitude(static_cast<long double>(n) * extended_.perSample);
-    const long double l = extended_.relative;
-    const long double error =
-        (Magnitude(extended_.scale) * power * (u * (l + 2) + 29) + Magnitude(phase) * (l + 4)) *
-        kEpsilon;
-    return {static_cast<double>(FractionOf(phase)), static_cast<double>(error) + 0x1p-54};
 }
 
 template <>

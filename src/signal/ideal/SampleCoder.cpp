@@ -10,20 +10,32 @@ SampleCoder::SampleCoder(const PcmLayout& layout)
       fullScale_(float_ ? 1.0L
                         : static_cast<long double>((std::int64_t{1} << (layout.bits - 1)) - 1)) {}
 
-void SampleCoder::WriteFrame(std::uint32_t sample, std::uint8_t* frame) const {
+template <std::size_t kSampleBytes>
+void SampleCoder::WriteChannels(std::uint32_t sample, std::uint8_t* frame) const {
     std::uint8_t bytes[4];
     for (std::size_t i = 0; i < 4; ++i) {
         bytes[i] = static_cast<std::uint8_t>(sample >> (8 * i));
     }
+    constexpr std::uint8_t kSilence[4] = {};
     for (std::size_t channel = 0; channel < layout_.channels; ++channel) {
         const bool carries = layout_.carrier == Carrier::Both ||
                              (layout_.carrier == Carrier::Left) == (channel == 0);
-        std::uint8_t* const at = frame + channel * sampleBytes_;
-        if (carries) {
-            std::memcpy(at, bytes, sampleBytes_);
-        } else {
-            std::memset(at, 0, sampleBytes_);
-        }
+        std::memcpy(frame + channel * kSampleBytes, carries ? bytes : kSilence, kSampleBytes);
+    }
+}
+
+// A copy of a size known here for each depth, which the compiler makes a store or two.
+void SampleCoder::WriteFrame(std::uint32_t sample, std::uint8_t* frame) const {
+    switch (sampleBytes_) {
+    case 2:
+        WriteChannels<2>(sample, frame);
+        return;
+    case 3:
+        WriteChannels<3>(sample, frame);
+        return;
+    default:
+        WriteChannels<4>(sample, frame);
+        return;
     }
 }
 

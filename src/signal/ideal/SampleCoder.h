@@ -35,6 +35,8 @@ private:
     template <typename T>
     std::uint32_t Encode(T value) const;
     void WriteFrame(std::uint32_t sample, std::uint8_t* frame) const;
+    template <std::size_t kSampleBytes>
+    void WriteChannels(std::uint32_t sample, std::uint8_t* frame) const;
 
     PcmLayout layout_;
     bool float_;
