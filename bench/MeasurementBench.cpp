@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement signals on all cores: the 120 s exponential sweep at 48 kHz and 24 bits (the
 // one compared with other generators), at 32 bits and in float, a linear sweep at 96 kHz and
 // 24 bits, and 60 s of pink noise. Bytes per second is the figure to hold against the disk's or

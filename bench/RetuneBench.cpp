@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a retune sounds like, on a private sound server with a null sink: a looping tone plays
 // from the main window, the frequency slider moves one position, and the sink's monitor shows
 // how the old tone ends and the new one begins. SliderDrag moves the slider a position every

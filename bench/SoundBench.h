@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the sound benchmarks share: a private sound server with a null sink for the run (PulseAudio

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of computing a whole buffer: the 1 s constant tone that every start and retune
 // computes, the default 3 s sweep, and the longest sweep the duration control offers. Each also
 // reports the share of its samples that took extended-precision steps (fallback_share: all of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the sound device answers, on a private sound server with a null sink (the kind in
 // KELVARO_BENCH_SERVER): the time from Open to the first sample at the sink's monitor, on a new
 // stream (cold: the device's last stream has lingered out) and on a warm one (the device was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preset reader on any bytes: it either reads four slots or raises its I/O error, and what it
 // read writes back to a file that reads the same slots again, byte for byte the same text.
 #include "signal/Errors.h"

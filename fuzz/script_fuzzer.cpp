@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script reader on any bytes: lines as the runner reads them, split into the words of a
 // run's Tokens, with the integer conversion of every word. Checks that the words give the line
 // back where the line fits the six positions, and that reading ends.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Hardening of every program, as Debian builds its packages, in the project's own builds as in a
 # packager's:
 # - the stack protector on every function with a local array or an address taken (strong);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by ./run and ./test: the Debian packages the build needs, and their installation.
 
 # Packages needed to build the program and its tools.

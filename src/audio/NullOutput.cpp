@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The null backend: one device that takes the block in real time, paced by the clock in the
 // chunks a sound card would take, and records what it consumed.
 

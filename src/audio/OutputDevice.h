@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a backend of the wave output layer does, and what WaveOut has done before it asks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The process's one connection to the sound server, on libpulse's threaded main loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound server backend: the device list is the server's sinks, and an open device is a warm
 // stream of the pool (StreamPool.h, WarmStream.h).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One playback stream on one sink, fed all the time it exists, and the rules that end its block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsKey.h"
 
 #include "XdgFolders.h"

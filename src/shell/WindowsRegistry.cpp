@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings key and the file type registration on Windows, in the registry: the per-user key
 // Software\KVR, and under HKEY_CLASSES_ROOT the extensions .kvs and .kvr with their types'
 // descriptions and open commands. Compiled on Windows only, in place of the freedesktop form.

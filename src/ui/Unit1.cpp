@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its layout, start-up and closing.
 #include "ui/Unit1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Save Tone As: the signal of the current settings as a headerless PCM file.
 #include "signal/formats/PcmFile.h"
 #include "ui/Unit1.h"

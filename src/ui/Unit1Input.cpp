@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input rules of the main window: how edits, spinners and the semitone buttons correct their
 // texts, move the frequency slider, and restart or stop a playing tone; the frequency slider window
 // shown and hidden by its menu item and the pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four memory slots of sweep settings: storing, recalling, and the preset files they are
 // saved to and loaded from.
 #include "ui/Unit1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing the tone from the main window: one block, looped by the device itself.
 #include "audio/SoundDeviceError.h"
 #include "signal/Synthesis.h"

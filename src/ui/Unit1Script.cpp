@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script runner: a text file of tone, sweep, pause, delay, repeat and end lines, run from
 // its first line with the progress window shown.
 #include "signal/Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency slider window.
 #include "ui/Unit3.h"
 

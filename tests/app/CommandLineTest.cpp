@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: which argument is a script or a preset file, and what the start-up does with
 // none, one or more arguments, run through the whole program on the offscreen platform.
 #include "app/CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program from start-up to its end: the order of start-up, the error before the message
 // loop, and the ways the main window ends the program.
 #include "app/Startup.h"

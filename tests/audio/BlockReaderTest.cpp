@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk over the lent block: every pass whole, the seams exact whatever the read sizes.
 
 #include "BlockReader.h"

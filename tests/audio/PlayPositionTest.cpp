@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The play position judged from timing answers: when a block has been heard, and when a stream
 // stands still, by the clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One looped block on a device, heard from outside: built twice, against the test sound
 // server's null sink (its monitor captured with parec) and against the null device (its record).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave output layer when its sound server goes away and comes back, in one process: a
 // private server of this program alone (the kind in KELVARO_TEST_SERVER_KIND), stopped and
 // started under a playing tone.

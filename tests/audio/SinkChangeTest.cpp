@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the desktop does to a tone's device, on a server set as users' machines are (the kind in
 // KELVARO_TEST_SERVER_KIND), a private server of this program alone: it stops for a while,
 // suspends the sink, moves the stream, changes the default sink, replaces or removes a device.

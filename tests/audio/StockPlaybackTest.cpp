@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playback on a server set as users' machines are (the kind in KELVARO_TEST_SERVER_KIND), a
 // private server of this program alone. Its sink converts what it plays (rate, format,
 // channels), so what is judged is the envelope at its monitor: every tone heard from its start

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures how often kelvaro-render's tones are heard to their end on one kind of private sound
 # server (any kind of sound-server.sh): N plays each of a timed tone, a sweep and a looped tone
 # stopped by SIGINT, counting those that end with status 0 and no message.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # sound-server.sh (SCRIPT) from start to stop, for one kind of server (KIND: pulse or pipewire):
 # - it starts from a desktop's environment: DISPLAY, WAYLAND_DISPLAY, PULSE_SERVER and a session
 #   bus on which a running PulseAudio server holds its D-Bus names; it touches none of them;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the sound tests rely on from a server that sound-server.sh started in DIR: the sink
 # "kvnull", "Null Output", mono at 44100 Hz (16-bit on PulseAudio), the default sink at 100 %, and
 # a monitor that gives back exactly the samples played, every 16-bit value, to the last sample,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts or stops a private sound server for the tests: PulseAudio, or PipeWire with its
 # PulseAudio service. Each has one null sink, "kvnull", described as "Null Output", the default
 # sink at 100 %. Two kinds are the exact fixtures: 16-bit mono at 44100 Hz, whose monitor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // same-sound CAPTURE BLOCK:PASSES...
 // Checks that a raw capture of 16-bit samples holds each block, played PASSES times over, in the
 // order given, with nothing but silence before, between and after them. Each block is aligned on

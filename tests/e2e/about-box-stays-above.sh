@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Under a window manager, the About box belongs to the main window: a click on the disabled main
 # window leaves the box above it with the keys, Enter closes it, and the main window then takes
 # input again (Ctrl+X ends the program).

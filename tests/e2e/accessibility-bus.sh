@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Sourced first by the tests that read the program as a screen reader does: runs the test again
 # on a session bus of its own, sources e2e-lib.sh, and starts the accessibility bus of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the screen-reader tests share: the running kelvaro on the accessibility bus and the walk
 through everything it shows there."""
 import pyatspi

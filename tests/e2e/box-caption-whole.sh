@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Under openbox, which puts an icon and three buttons beside the caption, the message boxes
 # "Kelvaro" (two arguments) and "Application Error" (a bad preset) show their caption whole: it
 # stands in their title bars pixel for pixel as openbox draws it in a window wide enough for any

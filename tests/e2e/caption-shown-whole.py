@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tells whether a window's caption, as the window manager draws it in the title bar of a window
 wide enough for any caption, stands whole in another window's title bar.
 

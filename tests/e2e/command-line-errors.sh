@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two arguments show "Parameter error" instead of the main window (and say so in one line on
 # standard error), and the program exits with 0 once the box is closed; a preset file with a bad
 # number shows "Application Error" and the program exits with 1, without showing the main window

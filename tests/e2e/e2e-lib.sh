@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Sourced by the end-to-end tests: a private X server, temporary home and XDG folders, and the
 # programs started under them, each ended by its pid when the test ends, however it ends.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The first start registers the two file types for the user, so that the desktop's own tools
 # know a .kvs file as a script and open it with the program's desktop entry; a second start,
 # with the types known, writes nothing in the user's folders.

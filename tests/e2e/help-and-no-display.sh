@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --help, -h and --version print without a display and leave the user's folders as they were;
 # a write error on standard output fails with the reason. Without a display the program says so
 # in one line and exits with 1, whichever way the display is missing; offscreen needs none.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Under openbox, the greyed-out main window refuses the window manager's close (its close box, as
 # wmctrl asks for it) while a script from File > Run Script runs, in a tone and while a pause box
 # waits: the window stays, the run goes on to its end, and the program then takes input again

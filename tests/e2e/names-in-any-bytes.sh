@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # File names that are no UTF-8 open their files, given on the command line and opened from the
 # desktop (gio open, through the desktop entry's %f): the scripts run and the program ends by
 # itself, the preset fills the slots and the window opens, and no error is shown.

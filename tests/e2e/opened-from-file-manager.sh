@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Opening a .kvs file as a file manager does (gio open, which reads the registered types and the
 # desktop entry) runs the script with the program from its own folder, here one whose name needs
 # the quoting and the escapes of desktop entries (a blank, a tab, a quote, a dollar sign, a

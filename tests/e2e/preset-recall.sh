@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A preset file given on the command line fills the memory slots: F1 brings the first one into the
 # controls, and the export (Ctrl+T, to a file named in its dialog) writes the sweep those controls
 # describe, sample for sample as kelvaro-render computes it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The file types open the program that started last: a start from another folder brings the
 # user's desktop entry to it; once an installed program's entry of the same id is in the
 # system's data folders, its start removes the user's entry that starts another, and the desktop

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A first start that cannot register the file types shows why, and the next start tries again:
 # from a folder whose name is no UTF-8 text (no desktop entry can start the program there) the
 # program writes nothing; with the menu's folder unwritable, the MIME package is written but the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A screen reader walks the window's controls while a timed tone of 4 s plays: its queries are
 # answered as they come, so the whole walk ends while the tone still plays (the switch reads
 # OFF). A wait that answered one query per 50 ms turn would need about 5 s for the walk.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the running kelvaro's windows over the accessibility bus as a screen reader does and
 checks what it would say: every control's name, the arrows' descriptions, the lists' names, the
 slider's frequency in hertz (also set from the reader), the link and its press, and the windows

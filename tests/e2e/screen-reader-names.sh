@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A screen reader reads every window of the program over the accessibility bus: the main window
 # with the slider window and the about box open, then the progress window of a script run
 # (screen-reader-names.py says what it checks). On its own session bus with the accessibility bus

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Walks every control of the running kelvaro as a screen reader does, one query after another
 over the accessibility bus, then prints the caption that its ON/OFF button reads at the end."""
 import sys

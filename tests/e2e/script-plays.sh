@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A script given on the command line plays its tone and sweep lines on the sound server's null
 # sink, sample for sample as kelvaro-render computes them, and the program then exits with 0.
 . "$(dirname "$0")/e2e-lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The script progress window asks for no close box, yet the window manager closes it on Alt+F4:
 # that is Cancel. A script given on the command line then ends at once with status 0, instead of
 # playing its minute-long tone with nothing on the screen.

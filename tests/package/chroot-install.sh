@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian package PACKAGE.deb with --no-install-recommends into a fresh Debian 12
 # (debootstrap --variant=minbase), which proves its Depends complete: there kelvaro-render renders
 # a sweep byte for byte as the build tree's does, and kelvaro opens its window on an Xvfb of the

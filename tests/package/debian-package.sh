@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian source and binary packages into OUT_DIR as a distribution builds them: the
 # upstream tarball (kelvaro_VERSION.orig.tar.xz) made from the tracked files of the checkout,
 # without debian/, and dpkg-buildpackage run on it with debian/ beside it, unsigned. The tarball

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # hardening-check (package devscripts) on every ELF file of the given Debian packages and on the
 # given programs: each must have PIE, the stack protector, fortified functions and full RELRO
 # (read-only relocations, immediate binding). Shows every file's report and fails when any file

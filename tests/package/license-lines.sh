@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every tracked source file (C++, CMake, shell and Python) names its license in an SPDX line
 # near its top, where tools that gather a distribution's licenses look for it. Lists the files
 # that lack it. Argument: the source folder; outside a git checkout (an unpacked tarball) there

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages kept in packaging/ and the package's changelog against the programs that are
 # built: every option that kelvaro-render --help lists is described in kelvaro-render(1), both
 # pages and the changelog's latest entry name the project's version (the changelog's with a

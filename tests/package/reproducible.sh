@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages twice, in two folders of different names, and compares the binary
 # packages byte for byte: the same source must give the same .deb (file times from
 # debian/changelog through SOURCE_DATE_EPOCH, no build path inside). Arguments: the two folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement signals from the command line: every rate, depth, channel layout, sweep shape,
 // noise and fade reaches the signal library as given, and its files read right in a peer.
 

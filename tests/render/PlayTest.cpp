@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvaro-render --play and --list-devices as a user runs them: on the null device (its record
 // compared with the rendered signal) and on private sound servers that go away.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer as a user runs it: the built program, its files, its messages and exit codes.
 
 #include "Options.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kelvaro_build of scripts/common.sh on a small project of its own: a build folder is configured
 # anew when KELVARO_CMAKE_ARGS changes, an argument left out goes back to its default, and the
 # same arguments configure nothing. Argument: scripts/common.sh.

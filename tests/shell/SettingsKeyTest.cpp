@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings folder at start when it cannot be opened: the defaults are used, and nothing of
 // the user's is lost, whatever the error.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings folder and the file type registration, in temporary XDG folders, with the
 // desktop's own tools (update-mime-database, desktop-file-validate, gio) where they decide.
 

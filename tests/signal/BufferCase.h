@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One whole buffer of the synthesis, as the tables of the buffer tests name it.

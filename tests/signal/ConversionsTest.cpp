@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "signal/numeric/Conversions.h"
 
 #include "signal/Errors.h"

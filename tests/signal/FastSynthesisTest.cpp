@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast synthesis against the plain extended-precision steps: whole buffers must agree to
 // the bit, with every variant of the estimator this processor runs. The bounds themselves are
 // checked in SineBoundsTest.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's files on real file systems (the temporary folder's, and tmpfs where there is
 // one): special files, the longest names, links, killed writes and folders the user may not
 // write.

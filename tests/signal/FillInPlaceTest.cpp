@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chunked fill straight into a buffer: every item in its place whatever the thread count and
 // the buffer's alignment, and on an error exactly the items before the first failing one.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "signal/numeric/Float48.h"
 
 #include "signal/Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact measurement signals against the independent MPFR model, whole buffer by whole
 // buffer: every sample the integer nearest to the ideal value (either neighbour only where that
 // value lies within 2^-40 of a half), every float sample within one unit in the last place of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Reading back what Render wrote: the samples of one channel of a layout, as numbers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement signals' layouts: the window's own signal where the layout is the window's,
 // the carrying channel beside digital silence, the settings that give no signal, clipping, and
 // WAV files as sox reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Noise: the same seed gives the same bytes; its RMS is its level; pink and brown fall by
 // 3.01 and 6.02 dB per octave and white is flat, measured in octave bands (the mean power
 // density of each) over 60 s averaged over seeds 1 to 3; white's neighbours are uncorrelated.

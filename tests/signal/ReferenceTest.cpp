@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesis against the independent MPFR model, whole buffer by whole buffer. A sample may
 // differ by one only where v lies within a rounding error of a half (the platform's sinl, atanl
 // and powl may return the other neighbour of the exact value); anything else is a fault, such as

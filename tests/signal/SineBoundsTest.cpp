@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bounds that the fast synthesis relies on, checked on the estimates themselves: a bound
 // that is too tight shows up here long before it changes a sample. This file is built twice,
 // as it is and with the fused multiply-add, whose steps differ (ExactArithmetic.h); that build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text files of the program: the reading rules, the preset file and the script line.
 
 #include "FileTesting.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency slider's scale and the semitone steps.
 
 #include "signal/Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // record-monitor FILE LATENCY_MS
 // Writes what the sound server's "kvnull" sink plays, read from its monitor as mono 16-bit
 // little-endian samples at 44100 Hz, to FILE as it arrives, until SIGTERM or SIGINT; for the

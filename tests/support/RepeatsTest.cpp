@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison of a capture with a block played over and over: a capture with one sample
 // changed, lost or added never passes.
 #include "support/Repeats.h"

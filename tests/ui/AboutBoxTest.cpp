@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box, which holds the main window disabled while it is open, and the help message.
 #include "UiTesting.h"
 #include "ui/Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader reads of the windows: the interfaces that Qt's accessibility bridge hands
 // on to the desktop's accessibility bus (tests/e2e/screen-reader-names.sh reads them there).
 #include "ui/toolkit/Accessibility.h"

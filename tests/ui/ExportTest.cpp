@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Save Tone As: the exported bytes, the dialog it proposes, and the failures that must
 // leave an existing file as it was.
 #include "UiTesting.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency slider window: its track bar and check item rules, how the slider and fEdit
 // follow each other, and how the window is shown and hidden.
 #include "UiTesting.h"

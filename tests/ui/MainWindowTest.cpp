@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the program creates it: layout, initial values, menu and start-up.
 #include "UiTesting.h"
 #include "ui/Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory slots from the window: the start-up fill, store and recall from the buttons, their
 // pop-up menus and the Tools menu, and the preset files saved and loaded through the File menu.
 #include "UiTesting.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing tones from the main window on the null device: the states of a tone and every kind of
 // handler that can run inside the wait of a timed tone.
 #include "UiTesting.h"

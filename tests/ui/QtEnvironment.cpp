@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One QApplication for each test program, on the offscreen platform with the null sound device
 // unless the environment says otherwise. The main window registers the file types at start-up:
 // the desktop's folders are temporary ones, so that no test writes into the real home.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input rules of the main window on the null device: what typing, Tab, clicks, spinner steps
 // and the semitone buttons write, and how they restart or stop a playing tone.
 #include "UiTesting.h"

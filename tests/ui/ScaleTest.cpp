@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows at the densities desktops use, set by QT_FONT_DPI (the screen's logical density;
 // an X server's own -dpi does not reach Qt): every size and position is the layout's at 120 dpi
 // times the density over 120, in the screen's device pixels.

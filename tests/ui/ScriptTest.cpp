@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script runner from File > Run Script on the null sound device: the lines it plays, the
 // progress window's Next and Cancel inside tones and delays, and how a run ends.
 #include "UiTesting.h"

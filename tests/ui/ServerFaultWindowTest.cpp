@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a real sound server that stops and starts: a private server of this program
 // alone, so that stopping it touches no other test.
 #include "UiTesting.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's part in the desktop integration: the settings folder opened and the file
 // types registered while the window is created, the settings folder made when it closes.
 #include "UiTesting.h"

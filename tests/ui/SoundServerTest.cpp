@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ON in the window reaches a real sound server: the private server's null sink, captured from
 // its monitor, holds the rendered tone until OFF.
 #include "support/SoundServer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event rules the windows count on, as the toolkit layer gives them to Qt's widgets.
 #include "UiTesting.h"
 #include "signal/Errors.h"

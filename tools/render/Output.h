@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where kelvaro-render's bytes go: a file replaced atomically, or an output written in order as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Playing and listing the sound devices need the sound server's client library, which loads some

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvaro-render-audio: kelvaro-render with the sound devices, which kelvaro-render starts for
 // --play and --list-devices.
 

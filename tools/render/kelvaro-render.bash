@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Bash completion of kelvaro-render: its options, the words that its choices take, and file names
 # after -o (also written -oFILE), each name one word however many blanks it holds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvaro-render: renders the signal the window would produce from the same control texts,
 // without a window, as raw PCM or WAV, and plays it on a sound device.
 //

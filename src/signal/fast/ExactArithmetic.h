@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Error-free transformations and roundings in double precision, for a double or for a vector

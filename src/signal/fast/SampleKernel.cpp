@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block estimator. This file is compiled once per instruction set, with
 // KELVARO_KERNEL_VARIANT naming the namespace of each (see CMakeLists.txt); it works on vectors
 // of as many doubles as the instruction set's registers hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The sine of a phase given as a double-double, estimated in double precision with a proven

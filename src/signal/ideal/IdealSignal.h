@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The ideal value of each sample of a deterministic signal: its waveform at the phase, times

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The measurement signals: the window's tones and linear sweeps at any rate, depth and channel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Seeded Gaussian noise, white, pink (-3.01 dB per octave) or brown (-6.02 dB per octave),

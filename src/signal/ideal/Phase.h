@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The phases of the ideal signals, in turns, each reduced to [-1/2, 1/2) with a bound on its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The precisions of the ideal signals. The fast path computes a phase in the x87 extended type

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The samples of a layout: full scale, the rounding of a value to a sample (the nearest

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- The "default" metadata, the default sink kept in memory only, and the linking of each stream
 -- to its target: what a client of the PulseAudio service needs to play and to record a monitor.
 local policy = {
