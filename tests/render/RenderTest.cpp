@@ -167,6 +167,9 @@ TEST_F(Render, AFileOnAReadOnlyFileSystemSaysSo) {
     const fs::path mount = folder_ / "mount";
     fs::create_directory(mount);
     const std::string file = (mount / "old.wav").string();
+    if (render_testing::RunProgram("/usr/bin/unshare", folder_, {"-m", "true"}).status != 0) {
+        GTEST_SKIP() << "no mount namespace of its own here (a chroot, or not the superuser)";
+    }
     // 97: no mount namespace here (not the superuser, or a container that forbids it).
     const std::string script = "mount -t tmpfs tmpfs \"$1\" && echo old >\"$2\" && "
                                "mount -o remount,ro \"$1\" || exit 97; "
@@ -506,6 +509,9 @@ TEST_F(Render, WriteErrorsOnStandardOutputFailEveryCommand) {
 TEST_F(Render, AFullDiskSaysSoAndKeepsTheOldFile) {
     const fs::path disk = folder_ / "disk";
     fs::create_directory(disk);
+    if (render_testing::RunProgram("/usr/bin/unshare", folder_, {"-rm", "true"}).status != 0) {
+        GTEST_SKIP() << "no mount namespace of its own here (a chroot, or namespaces forbidden)";
+    }
     for (const char* signal : {"--mode=sweep", "--mode=noise --rate=48000 --bits=24"}) {
         const Outcome run = render_testing::RunProgram(
             "/usr/bin/unshare", folder_,
