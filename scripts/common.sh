@@ -8,7 +8,7 @@ KELVARO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libmpfr-dev sox pulseaudio 
     pipewire pipewire-pulse wireplumber dbus-daemon
     xvfb xdotool wmctrl openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
     at-spi2-core python3-pyatspi desktop-file-utils dpkg-dev lintian debootstrap
-    g++-mingw-w64-x86-64 clang-format clang debhelper devscripts)
+    g++-mingw-w64-x86-64 clang-format clang build-essential debhelper devscripts)
 
 # Installs those of the given packages that are missing; updates the package lists only then.
 kelvaro_install() {
