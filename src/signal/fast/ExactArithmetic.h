@@ -197,7 +197,9 @@ template <Lanes T>
     constexpr std::uint64_t kExponentBits = 0x7FF0000000000000ULL;
     const T magnitude = Abs(stored);
     const T power = std::bit_cast<T>(std::bit_cast<BitsOf<T>>(stored) & kExponentBits);
-    const T reach = power * (magnitude == power ? 0x1p-41 : 0x1p-40) * (1 - 0x1p-20);
+    // One product: power times a power of two is exact, so the share may go into the constant.
+    const T reach =
+        power * (magnitude == power ? 0x1p-41 * (1 - 0x1p-20) : 0x1p-40 * (1 - 0x1p-20));
     return magnitude >= kSmallest ? reach : Splat<T>(0);
 }
 

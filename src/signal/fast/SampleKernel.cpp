@@ -163,12 +163,15 @@ struct FoldedSamples {
 
 // The first steps of every sample, over the whole block: the angular frequency, the phase and
 // the estimate of its sine with the bound on its error (for the square, its sign where that is
-// known, with no error; for the triangle, the folded angle's samples first). Lanes whose phase
-// the estimates did not decide are cleared in `known`; `zero` marks a zero frequency, whose
-// phase is 0 exactly.
+// known, with no error; for the triangle, the stored phase alone). Lanes whose phase the
+// estimates did not decide are cleared in `known`; `zero` marks a zero frequency, whose phase is
+// 0 exactly.
 template <Waveform kWave>
-void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::int64_t* known,
-                    std::int64_t* zero, double* sineErrors, FoldedSamples& folded) {
+void EstimatePhases(const Constants& constants, std::int32_t first, Block& block,
+                    std::int64_t* known, std::int64_t* zero, double* sineErrors) {
+    // A copy, which the stores into the block cannot alias: the compiler keeps its values in
+    // registers instead of loading them again after each store.
+    const Constants c = constants;
     const Pair<Doubles> slope = Splat(c.angularSlope);
     const Pair<Doubles> start = Splat(c.angularStart);
     const Pair<Doubles> secondsPerSample = Splat(c.secondsPerSample);
@@ -226,18 +229,6 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
                 sineError = signKnown ? sineError : estimateError;
             }
         } else {
-            // The folded angle's sample where it decides one; EstimateSamples takes the general
-            // estimate for vectors with a lane it leaves open.
-            Doubles value;
-            Doubles error;
-            const Mask valueKnown = exact::EstimateFoldedTriangle(phaseHi, value, error);
-            const Doubles v = c.fullScale * value;
-            Mask rounds;
-            const Doubles sample =
-                SampleWithin(v, Abs(c.fullScale) * error + kProductRelativeError * Abs(v), rounds);
-            const Mask decided = phaseKnown & valueKnown & rounds;
-            Store(sample, folded.samples + i);
-            Store(decided, folded.decided + i);
             Store(phaseHi, block.phases + i);
         }
         if constexpr (kWave != Waveform::Triangle) {
@@ -250,12 +241,33 @@ void EstimatePhases(const Constants& c, std::int32_t first, Block& block, std::i
     }
 }
 
+// The triangle's samples from the folded angle of each stored phase, where it decides one;
+// EstimateSamples takes the general estimate for vectors with a lane it leaves open. A loop of
+// its own: the processor overlaps more of its iterations than it would of the longer loop above.
+void FoldTriangle(const Constants& constants, const Block& block, const std::int64_t* known,
+                  FoldedSamples& folded) {
+    const Constants c = constants; // as in EstimatePhases
+    for (std::size_t i = 0; i < kBlock; i += kLanes) {
+        Doubles value;
+        Doubles error;
+        const Mask valueKnown =
+            exact::EstimateFoldedTriangle(Load<Doubles>(block.phases + i), value, error);
+        const Doubles v = c.fullScale * value;
+        Mask rounds;
+        const Doubles sample =
+            SampleWithin(v, Abs(c.fullScale) * error + kProductRelativeError * Abs(v), rounds);
+        Store(sample, folded.samples + i);
+        Store(Load<Mask>(known + i) & valueKnown & rounds, folded.decided + i);
+    }
+}
+
 // The samples from the estimates. A zero frequency gives sin 0 = 0, which the square counts as
 // positive and the triangle keeps.
 template <Waveform kWave>
-void EstimateSamples(const Constants& c, Block& block, const std::int64_t* known,
+void EstimateSamples(const Constants& constants, Block& block, const std::int64_t* known,
                      const std::int64_t* zeros, const double* sineErrors,
                      const FoldedSamples& folded) {
+    const Constants c = constants; // as in EstimatePhases
     Mask undecided{};
     for (std::size_t i = 0; i < kBlock; i += kLanes) {
         if constexpr (kWave == Waveform::Triangle) {
@@ -338,7 +350,10 @@ void Estimate(const Constants& constants, std::int32_t first, Block& block) {
     alignas(64) std::int64_t zero[kBlock];
     alignas(64) double sineErrors[kBlock];
     FoldedSamples folded;
-    EstimatePhases<kWave>(constants, first, block, known, zero, sineErrors, folded);
+    EstimatePhases<kWave>(constants, first, block, known, zero, sineErrors);
+    if constexpr (kWave == Waveform::Triangle) {
+        FoldTriangle(constants, block, known, folded);
+    }
     EstimateSamples<kWave>(constants, block, known, zero, sineErrors, folded);
 }
 
