@@ -149,9 +149,9 @@ else
 fi
 
 # In the sanitizer build a finding ends the program with 86, never with a status a test expects;
-# the D-Bus library's own leak is left out.
+# the D-Bus library's own leak is left out, without a word on standard error.
 e2e_sanitizer_options="exitcode=86"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$e2e_sanitizer_options"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$e2e_sanitizer_options"
 e2e_suppressions=$(dirname "${BASH_SOURCE[0]}")/lsan.supp
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$e2e_suppressions"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$e2e_suppressions:print_suppressions=0"

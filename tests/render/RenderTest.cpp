@@ -533,6 +533,9 @@ TEST_F(Render, AFullDiskSaysSoAndKeepsTheOldFile) {
 
 // Memory that runs out is a failure of the run (exit 1), not of the settings (exit 2).
 TEST_F(Render, OutOfMemoryExitsWithOne) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the memory limit leaves";
+#endif
     const Outcome run = render_testing::RunProgram(
         "/bin/sh", folder_,
         {"-c", "ulimit -v 1000000 && exec \"$0\" --mode sweep --duration 40000 -o -",
