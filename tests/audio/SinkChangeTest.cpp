@@ -55,6 +55,19 @@ std::vector<std::string> SinksPlayedOn() {
     return played;
 }
 
+// Whether the sink inputs come to play on exactly these sinks within 5 s: a server under load
+// links a new stream, and carries out a move, in its own time.
+bool ComesToPlayOn(const std::vector<std::string>& sinks) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (SinksPlayedOn() != sinks) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 std::string FirstSinkInput() {
     std::istringstream fields(test_support::Pactl("list short sink-inputs"));
     std::string index;
@@ -138,9 +151,10 @@ TEST_F(SinkChange, AMovedToneGoesOnWhereItWasMovedAndTheNextOnPlaysOnTheShownDev
     ASSERT_EQ(WaveOut::DeviceNames().at(0), "Null Output");
     {
         PlayingTone tone(Tone(), kLoopForever, DeviceId{0});
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(ComesToPlayOn({"kvnull"})) << SinksPlayedOn().size();
         ASSERT_EQ(std::system(("pactl move-sink-input " + FirstSinkInput() + " kvother").c_str()),
                   0);
+        ASSERT_TRUE(ComesToPlayOn({"kvother"})) << SinksPlayedOn().size();
         std::this_thread::sleep_for(1500ms);
         EXPECT_FALSE(tone.header.IsDone()) << tone.device.Failure();
         EXPECT_EQ(SinksPlayedOn(), std::vector<std::string>{"kvother"});
