@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -288,7 +289,9 @@ TEST(Dispatch, ShowsTheErrorCaptionedWithTheTitleAndTheProgramGoesOn) {
 }
 
 // Under a window manager that puts its buttons beside the caption, a box as narrow as Qt makes it
-// shows "Ke…ro"; it is as wide as the caption needs, also after its text changes.
+// shows "Ke…ro"; it is as wide as the caption needs, also after its text or caption changes. The
+// width is the one Qt itself gives the box (its layout's minimum), so the box is never narrowed
+// and widened again: a window manager may keep the narrow size of such a pair.
 TEST(CaptionedMessageBoxTest, IsAtLeastAsWideAsItsCaptionNeeds) {
     for (const char* caption : {"Kelvaro", "Application Error"}) {
         const QString title = QString::fromLatin1(caption);
@@ -296,8 +299,16 @@ TEST(CaptionedMessageBoxTest, IsAtLeastAsWideAsItsCaptionNeeds) {
                                 QMessageBox::Ok);
         box.show();
         EXPECT_GE(box.width(), CaptionedMessageBox::CaptionWidth(title)) << caption;
+        EXPECT_GE(box.layout()->totalMinimumSize().width(),
+                  CaptionedMessageBox::CaptionWidth(title))
+            << caption;
         box.setText(QStringLiteral("?"));
         EXPECT_GE(box.width(), CaptionedMessageBox::CaptionWidth(title)) << caption;
+        const QString longer = title + QStringLiteral(" of a longer caption");
+        box.setWindowTitle(longer);
+        ASSERT_TRUE(WaitFor([&] {
+            return box.width() >= CaptionedMessageBox::CaptionWidth(longer);
+        })) << caption;
         // The caption and four buttons of at least the caption's line.
         QFont font = box.font();
         font.setBold(true);

@@ -4,8 +4,10 @@
 #include "ui/toolkit/Dispatch.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QScreen>
 #include <algorithm>
 
@@ -54,20 +56,32 @@ int CaptionedMessageBox::CaptionWidth(const QString& caption) {
 }
 
 bool CaptionedMessageBox::event(QEvent* event) {
-    const bool handled = QMessageBox::event(event);
-    // Qt fixes the box's size when it is shown, at a layout request and when its text changes,
-    // with its own allowance for the caption; each time, the width is widened after it.
+    // Qt fixes the box's size itself when it is shown, at a layout request and when its text
+    // changes, to the layout's minimum width or its own allowance for the caption. The layout is
+    // made at least as wide as the caption needs before Qt sizes the box, so that Qt asks the
+    // window system for the whole width at once. A box widened after Qt had sized it would send
+    // a second size, and a window manager that reads it before the new size hints keeps the
+    // narrow one.
     const QEvent::Type type = event->type();
-    if (type == QEvent::Show || type == QEvent::LayoutRequest || type == QEvent::Resize) {
-        int needed = CaptionWidth(windowTitle());
-        if (const QScreen* shown = screen(); shown != nullptr) {
-            needed = std::min(needed, shown->availableGeometry().width());
-        }
-        if (width() < needed) {
-            setFixedWidth(needed);
-        }
+    if (type == QEvent::Show || type == QEvent::WindowTitleChange) {
+        ReserveCaptionWidth();
     }
-    return handled;
+    return QMessageBox::event(event);
+}
+
+void CaptionedMessageBox::ReserveCaptionWidth() {
+    auto* buttons = findChild<QDialogButtonBox*>();
+    if (buttons == nullptr || layout() == nullptr) {
+        return;
+    }
+    int needed = CaptionWidth(windowTitle());
+    if (const QScreen* shown = screen(); shown != nullptr) {
+        needed = std::min(needed, shown->availableGeometry().width());
+    }
+    // The button row spans every column of the box's layout, so its minimum width less the
+    // margins around it is the layout's.
+    const QMargins around = layout()->contentsMargins() + contentsMargins();
+    buttons->setMinimumWidth(std::max(0, needed - around.left() - around.right()));
 }
 
 } // namespace kelvaro::ui

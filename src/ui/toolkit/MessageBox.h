@@ -25,6 +25,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    void ReserveCaptionWidth();
 };
 
 } // namespace kelvaro::ui
