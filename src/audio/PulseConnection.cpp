@@ -19,12 +19,16 @@ struct SinkQuery {
     PulseConnection* connection;
     DeviceList list;
     std::string defaultSink;
+    std::string serverName;
 };
 
 void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
     auto* query = static_cast<SinkQuery*>(userdata);
     if (info && info->default_sink_name) {
         query->defaultSink = info->default_sink_name;
+    }
+    if (info && info->server_name) {
+        query->serverName = info->server_name;
     }
     query->connection->Signal();
 }
@@ -93,9 +97,10 @@ void PulseConnection::ServerChanged(pa_context*, pa_subscription_event_type_t ev
     if (facility == PA_SUBSCRIPTION_EVENT_SERVER || type != PA_SUBSCRIPTION_EVENT_CHANGE) {
         ++self->sinkChanges_;
     }
-    if (facility == PA_SUBSCRIPTION_EVENT_SINK && type == PA_SUBSCRIPTION_EVENT_REMOVE &&
-        self->onSinkRemoved_) {
-        self->onSinkRemoved_(index);
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK && self->onSinkEvent_ &&
+        type != PA_SUBSCRIPTION_EVENT_NEW) {
+        self->onSinkEvent_(index, type == PA_SUBSCRIPTION_EVENT_REMOVE ? SinkEvent::Removed
+                                                                       : SinkEvent::Changed);
     }
 }
 
@@ -159,7 +164,7 @@ DeviceList PulseConnection::Sinks(Lock& lock) {
     if (sinks_ && sinksAnswered_ == sinkChanges_) {
         return *sinks_;
     }
-    SinkQuery query{this, {}, {}};
+    SinkQuery query{this, {}, {}, {}};
     // Taken before the questions: a change while they are answered makes the answer stale.
     const std::uint64_t changes = sinkChanges_;
     Await(lock, pa_context_get_server_info(context, OnServerInfo, &query));
@@ -174,6 +179,7 @@ DeviceList PulseConnection::Sinks(Lock& lock) {
     }
     sinks_ = query.list;
     sinksAnswered_ = changes;
+    onPipeWire_ = query.serverName.find("PipeWire") != std::string::npos;
     return std::move(query.list);
 }
 

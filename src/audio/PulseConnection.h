@@ -78,11 +78,15 @@ public:
     // Called on the loop's thread when the connection is lost, before the context is dropped.
     using LossListener = std::function<void(const std::string& reason)>;
     void OnLoss(LossListener listener) { onLoss_ = std::move(listener); }
-    // Called on the loop's thread when the sink with this index is removed from the server.
-    using SinkRemovedListener = std::function<void(std::uint32_t index)>;
-    void OnSinkRemoved(SinkRemovedListener listener) { onSinkRemoved_ = std::move(listener); }
+    // Called on the loop's thread when the sink with this index changes (its state or volume)
+    // or is removed from the server.
+    enum class SinkEvent { Changed, Removed };
+    using SinkListener = std::function<void(std::uint32_t index, SinkEvent event)>;
+    void OnSinkEvent(SinkListener listener) { onSinkEvent_ = std::move(listener); }
 
     pa_threaded_mainloop* Loop() const { return loop_; }
+    // The server is PipeWire's PulseAudio service, as its name said at the last sink list.
+    bool OnPipeWire() const { return onPipeWire_; }
 
 private:
     PulseConnection();
@@ -95,10 +99,11 @@ private:
     pa_context* context_ = nullptr;
     bool ready_ = false; // the context reached READY: a failure from here on is a loss
     LossListener onLoss_;
-    SinkRemovedListener onSinkRemoved_;
+    SinkListener onSinkEvent_;
     std::optional<DeviceList> sinks_; // the last answer
     std::uint64_t sinksAnswered_ = 0; // the count of changes it answered
     std::uint64_t sinkChanges_ = 0;   // of the sinks, the default sink or the connection
+    bool onPipeWire_ = false;
 };
 
 // The reason that libpulse gives for the context's last error.

@@ -21,9 +21,13 @@ StreamPool::StreamPool() : connection_(PulseConnection::Instance()) {
             entry.stream->Lose(reason);
         }
     });
-    connection_.OnSinkRemoved([this](std::uint32_t index) {
+    connection_.OnSinkEvent([this](std::uint32_t index, PulseConnection::SinkEvent event) {
         for (Entry& entry : streams_) {
-            entry.stream->SinkRemoved(index);
+            if (event == PulseConnection::SinkEvent::Removed) {
+                entry.stream->SinkRemoved(index);
+            } else {
+                entry.stream->SinkChanged(index);
+            }
         }
     });
 }
@@ -31,7 +35,7 @@ StreamPool::StreamPool() : connection_(PulseConnection::Instance()) {
 StreamPool::~StreamPool() {
     PulseConnection::Lock lock(connection_);
     connection_.OnLoss(nullptr);
-    connection_.OnSinkRemoved(nullptr);
+    connection_.OnSinkEvent(nullptr);
     streams_.clear();
 }
 

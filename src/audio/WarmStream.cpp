@@ -23,6 +23,9 @@ constexpr pa_usec_t kEndPollUsec = 2 * PA_USEC_PER_MSEC;
 // away from a sink that went. The server reports both within one of its cycles.
 constexpr pa_usec_t kMoveWindowUsec = 1 * PA_USEC_PER_SEC;
 
+// How long the changes of a sink that follow a pause of its stream are that pause's own.
+constexpr pa_usec_t kRelinkEchoUsec = 50 * PA_USEC_PER_MSEC;
+
 constexpr const char* kDeviceGone = "the device is no longer available";
 constexpr const char* kStalled = "the device stopped playing";
 
@@ -82,6 +85,9 @@ WarmStream::WarmStream(PulseConnection::Lock& lock, const Device& device,
     poll_ = pa_context_rttime_new(context, PA_USEC_INVALID, PollDue, this);
     grace_ = pa_context_rttime_new(context, PA_USEC_INVALID, GraceOver, this);
     Feed(pa_stream_writable_size(stream_));
+    if (connection.OnPipeWire()) {
+        AskSink();
+    }
 }
 
 WarmStream::~WarmStream() {
@@ -141,6 +147,24 @@ void WarmStream::SinkRemoved(std::uint32_t index) {
     }
 }
 
+// PipeWire (0.3.65) says nothing of a suspended sink (it reads its streams on meanwhile) and,
+// when the sink resumes, leaves one of a stream's links to it paused: a mono tone on a stereo
+// sink is then heard on one channel, 3 dB quieter, until the stream is paused and started again.
+// A change of the sink whose volume and mute stay as they were is all that a client sees of the
+// resume, so on PipeWire such a change pauses the stream and starts it again at once (in
+// SinkAnswered), which costs no sample there. A change of the volume does not (a pause while
+// the sink ramps its volume is heard), nor do the changes that this pause itself causes, within
+// a few ms. PulseAudio holds a stream while its sink is suspended and needs none of it.
+void WarmStream::SinkChanged(std::uint32_t index) {
+    if (alive_ && index == sinkIndex_ && PulseConnection::Instance().OnPipeWire()) {
+        AskSink();
+    }
+}
+
+void WarmStream::AskSink() {
+    Ask(pa_context_get_sink_info_by_index(Context(), sinkIndex_, SinkAnswered, this));
+}
+
 void WarmStream::StateChanged(pa_stream* stream, void* userdata) {
     auto* self = static_cast<WarmStream*>(userdata);
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
@@ -154,19 +178,37 @@ void WarmStream::WriteRequested(pa_stream*, std::size_t bytes, void* userdata) {
 }
 
 // The user moved the stream, or the server carried it away from a sink that went: which one,
-// the sink it left tells, by being there or not.
+// the sink it left tells, by being there or not (SinkAnswered).
 void WarmStream::Moved(pa_stream* stream, void* userdata) {
     auto* self = static_cast<WarmStream*>(userdata);
     self->leftSink_ = self->sinkIndex_;
     self->movedAt_ = pa_rtclock_now();
     self->sinkIndex_ = pa_stream_get_device_index(stream);
+    self->sinkVolume_.reset();
     self->Ask(
         pa_context_get_sink_info_by_index(self->Context(), self->leftSink_, SinkAnswered, self));
 }
 
-void WarmStream::SinkAnswered(pa_context*, const pa_sink_info*, int eol, void* userdata) {
+// An answer about a sink: one that is no more ends the block; the one it plays on, on PipeWire,
+// may call for a pause (SinkChanged).
+void WarmStream::SinkAnswered(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+    auto* self = static_cast<WarmStream*>(userdata);
     if (eol < 0) {
-        static_cast<WarmStream*>(userdata)->Lose(kDeviceGone);
+        self->Lose(kDeviceGone);
+    }
+    if (eol != 0 || !info || info->index != self->sinkIndex_ || !self->alive_) {
+        return;
+    }
+    const bool volumeKept = self->sinkVolume_ &&
+                            pa_cvolume_equal(&*self->sinkVolume_, &info->volume) &&
+                            self->sinkMuted_ == (info->mute != 0);
+    self->sinkVolume_ = info->volume;
+    self->sinkMuted_ = info->mute != 0;
+    const pa_usec_t now = pa_rtclock_now();
+    if (volumeKept && now - self->relinkedAt_ > kRelinkEchoUsec) {
+        self->relinkedAt_ = now;
+        self->Ask(pa_stream_cork(self->stream_, 1, nullptr, nullptr));
+        self->Ask(pa_stream_cork(self->stream_, 0, nullptr, nullptr));
     }
 }
 

@@ -20,6 +20,7 @@
 //   or the server carried the stream away from a sink that went (PipeWire, and PulseAudio's
 //   stream rescue do): the tone must not go on elsewhere;
 // - Lose(reason): the connection was lost, with its reason.
+// A suspended sink holds the block; when it resumes, the block plays on at its level.
 // A move the user makes while the sink exists is followed for the block. A stream that failed
 // serves nothing again. Everything here runs under the main loop's lock.
 
@@ -57,6 +58,8 @@ public:
     void Lose(const std::string& reason);
     // The sink with this index was removed from the server.
     void SinkRemoved(std::uint32_t index);
+    // The sink with this index changed: its state or volume.
+    void SinkChanged(std::uint32_t index);
 
     // The linger's timer, which the pool owns; freed with the stream.
     pa_time_event* linger = nullptr;
@@ -85,6 +88,7 @@ private:
     void CheckPosition();
     void Finish();
     void Release();
+    void AskSink();
 
     std::string key_;
     pa_sample_spec spec_;
@@ -96,6 +100,11 @@ private:
     // the stream away from a sink that went, whichever of the two the server reports first.
     std::uint32_t leftSink_ = PA_INVALID_INDEX;
     pa_usec_t movedAt_ = 0;
+    // On PipeWire: the sink's volume and mute at its last answer, and when a change that kept
+    // them last made the stream pause and start again (SinkChanged).
+    std::optional<pa_cvolume> sinkVolume_;
+    bool sinkMuted_ = false;
+    pa_usec_t relinkedAt_ = 0;
     pa_time_event* poll_ = nullptr;
     pa_time_event* grace_ = nullptr;
     // Questions to the server still unanswered: cancelled when the stream goes, because a

@@ -2,18 +2,20 @@
 // What the desktop does to a tone's device, on a server set as users' machines are (the kind in
 // KELVARO_TEST_SERVER_KIND), a private server of this program alone: it stops for a while,
 // suspends the sink, moves the stream, changes the default sink, replaces or removes a device.
-// Judged by the done bit, the failure and where the server says the stream plays; nothing is
-// captured, so these run beside other tests.
+// Judged by the done bit, the failure, where the server says the stream plays and, after a
+// suspend, the level of each of the sink's channels.
 
 #include "PlayingTone.h"
 #include "WaitDone.h"
 #include "audio/WaveOut.h"
 #include "signal/Synthesis.h"
+#include "support/Capture.h"
 #include "support/SoundServer.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -75,6 +77,28 @@ std::string FirstSinkInput() {
     return index;
 }
 
+// The level of each of the sink's two channels over 600 ms of what it plays, in dB of full
+// scale (the RMS; silence as -200).
+std::array<double, 2> ChannelLevels() {
+    test_support::MonitorCapture capture(100ms, {"kvnull.monitor", "s16le", 48000, 2});
+    std::this_thread::sleep_for(600ms);
+    const test_support::Samples heard = capture.Finish();
+    std::array<double, 2> levels{-200, -200};
+    for (std::size_t channel = 0; channel < levels.size(); ++channel) {
+        double power = 0;
+        std::size_t count = 0;
+        for (std::size_t i = channel; i < heard.size(); i += levels.size()) {
+            power += static_cast<double>(heard[i]) * heard[i];
+            ++count;
+        }
+        if (power > 0) {
+            levels[channel] =
+                10 * std::log10(power / static_cast<double>(count) / (32767.0 * 32767.0));
+        }
+    }
+    return levels;
+}
+
 std::vector<std::uint8_t> Tone() {
     SignalStream stream;
     SynthesizeTone(ReadToneRequest({}), stream);
@@ -116,16 +140,46 @@ TEST_F(SinkChange, AfterALongStallTheToneHasEndedOrGoesOnAndTheNextOnePlays) {
     ExpectHeardToItsEnd(DeviceId{});
 }
 
-TEST_F(SinkChange, ASuspendedSinkHoldsTheToneUntilItResumes) {
+// Twice: PipeWire (0.3.65) left a stream's second link to the sink paused at each resume, and
+// the tone went on in one channel only.
+TEST_F(SinkChange, ASuspendedSinkHoldsTheToneUntilItResumesAtItsLevel) {
     PlayingTone tone(Tone(), kLoopForever);
     std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(std::system("pactl suspend-sink kvnull 1"), 0);
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_FALSE(tone.header.IsDone()) << tone.device.Failure();
-    ASSERT_EQ(std::system("pactl suspend-sink kvnull 0"), 0);
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_FALSE(tone.header.IsDone()) << tone.device.Failure();
+    const std::array<double, 2> before = ChannelLevels();
+    // The default tone, at full scale: its RMS in each channel.
+    EXPECT_NEAR(before[0], -3.0, 0.5);
+    EXPECT_NEAR(before[1], before[0], 0.1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(std::system("pactl suspend-sink kvnull 1"), 0);
+        std::this_thread::sleep_for(2500ms);
+        EXPECT_FALSE(tone.header.IsDone()) << tone.device.Failure();
+        ASSERT_EQ(std::system("pactl suspend-sink kvnull 0"), 0);
+        std::this_thread::sleep_for(500ms);
+        const std::array<double, 2> after = ChannelLevels();
+        EXPECT_NEAR(after[0], before[0], 0.1) << round;
+        EXPECT_NEAR(after[1], before[1], 0.1) << round;
+        EXPECT_FALSE(tone.header.IsDone()) << tone.device.Failure();
+    }
     EXPECT_EQ(SinksPlayedOn(), std::vector<std::string>{"kvnull"});
+}
+
+// Volume changes of the sink under a tone leave it whole (each comes with a change of the sink,
+// as a resume does, and a pause of the stream then would be heard).
+TEST_F(SinkChange, VolumeChangesUnderAToneOpenNoHole) {
+    PlayingTone tone(Tone(), kLoopForever);
+    std::this_thread::sleep_for(300ms);
+    test_support::MonitorCapture capture(100ms, {"kvnull.monitor", "s16le", 48000, 2});
+    for (int change = 0; change < 30; ++change) {
+        ASSERT_EQ(std::system("pactl set-sink-volume kvnull 90%"), 0);
+        std::this_thread::sleep_for(50ms);
+        ASSERT_EQ(std::system("pactl set-sink-volume kvnull 100%"), 0);
+        std::this_thread::sleep_for(100ms);
+    }
+    const test_support::Sounding sounding = test_support::SoundingOf(capture.Finish());
+    ASSERT_TRUE(sounding.any);
+    // In frames of two samples: 1 ms at 48 kHz.
+    EXPECT_LT(sounding.longestQuiet, 2 * 48u) << sounding.longestQuiet;
+    EXPECT_FALSE(tone.header.IsDone()) << tone.device.Failure();
 }
 
 // The list starts with the default sink; an id keeps the sink it was listed with.
