@@ -28,7 +28,8 @@ inline bool Fades(std::int64_t k, std::int64_t count, std::int64_t fadeSamples) 
 template <typename T>
 constexpr T kFadeError = 55 * Precision<T>::kEpsilon;
 template <typename T>
-T FadeOf(std::int64_t k, std::int64_t count, std::int64_t fadeSamples) {
+[[gnu::always_inline]] inline T FadeOf(std::int64_t k, std::int64_t count,
+                                       std::int64_t fadeSamples) {
     T fade = 1;
     if (k < fadeSamples) {
         fade = RaisedCosine<T>(k, fadeSamples);

@@ -30,7 +30,7 @@ template <typename T>
 constexpr T kSineError = 4 * Precision<T>::kTwoPi* Precision<T>::kEpsilon + kFunctionError<T>;
 
 template <typename T>
-T SineOfTurns(T f) {
+[[gnu::always_inline]] inline T SineOfTurns(T f) {
     const T octant = Precision<T>::Round(4 * f);
     const T angle = Precision<T>::kTwoPi * (f - octant / 4);
     switch (static_cast<int>(octant)) {
@@ -50,7 +50,7 @@ T SineOfTurns(T f) {
 // one rounding of a result of at most 1 after an exact product. The square is +1 on [0, 1/2]
 // (sine is 0 at both ends) and -1 elsewhere, exact away from its edges.
 template <typename T>
-Shaped<T> ShapeOf(Waveform waveform, const Turns<T>& turns) {
+[[gnu::always_inline]] inline Shaped<T> ShapeOf(Waveform waveform, const Turns<T>& turns) {
     constexpr T kEpsilon = Precision<T>::kEpsilon;
     const T f = turns.fraction;
     switch (waveform) {
@@ -106,6 +106,12 @@ const typename IdealSignal<Law>::template Amplitude<T>& IdealSignal<Law>::Get() 
 template <typename Law>
 template <typename T>
 Estimate<T> IdealSignal<Law>::At(std::int64_t k, const Turns<T>& turns) const {
+    return Estimated<T>(k, turns);
+}
+
+template <typename Law>
+template <typename T>
+inline Estimate<T> IdealSignal<Law>::Estimated(std::int64_t k, const Turns<T>& turns) const {
     constexpr T kEpsilon = Precision<T>::kEpsilon;
     const Shaped<T> shaped = ShapeOf<T>(shape_.waveform, turns);
     const Amplitude<T>& amplitude = Get<T>();
@@ -129,7 +135,7 @@ std::uint64_t IdealSignal<Law>::Write(std::int64_t first, std::int64_t end,
             std::uint8_t* const frame =
                 frames + static_cast<std::size_t>(k - first) * coder.FrameBytes();
             bool beyond = false;
-            const Estimate<double> fast = At<double>(k, phases[k - start]);
+            const Estimate<double> fast = Estimated<double>(k, phases[k - start]);
             if (fast.open || !coder.TryWrite(fast.value, fast.bound, frame, beyond)) {
                 const Estimate<Quad> slow = At<Quad>(k, law_.template At<Quad>(k));
                 if (slow.open || !coder.TryWrite(slow.value, slow.bound, frame, beyond)) {

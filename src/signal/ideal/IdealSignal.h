@@ -60,6 +60,10 @@ private:
     static Amplitude<T> AmplitudeOf(const IdealShape& shape);
     template <typename T>
     const Amplitude<T>& Get() const;
+    // At, inlined into Write's loop.
+    template <typename T>
+    [[gnu::always_inline]] inline Estimate<T> Estimated(std::int64_t k,
+                                                        const Turns<T>& turns) const;
 
     Law law_;
     IdealShape shape_;
