@@ -152,9 +152,9 @@ void WarmStream::SinkRemoved(std::uint32_t index) {
 // sink is then heard on one channel, 3 dB quieter, until the stream is paused and started again.
 // A change of the sink whose volume and mute stay as they were is all that a client sees of the
 // resume, so on PipeWire such a change pauses the stream and starts it again at once (in
-// SinkAnswered), which costs no sample there. A change of the volume does not (a pause while
-// the sink ramps its volume is heard), nor do the changes that this pause itself causes, within
-// a few ms. PulseAudio holds a stream while its sink is suspended and needs none of it.
+// PlayingSinkAnswered), which costs no sample there. A change of the volume does not (a pause
+// while the sink ramps its volume is heard), nor do the changes that this pause itself causes,
+// within a few ms. PulseAudio holds a stream while its sink is suspended and needs none of it.
 void WarmStream::SinkChanged(std::uint32_t index) {
     if (alive_ && index == sinkIndex_ && PulseConnection::Instance().OnPipeWire()) {
         AskSink();
@@ -162,7 +162,7 @@ void WarmStream::SinkChanged(std::uint32_t index) {
 }
 
 void WarmStream::AskSink() {
-    Ask(pa_context_get_sink_info_by_index(Context(), sinkIndex_, SinkAnswered, this));
+    Ask(pa_context_get_sink_info_by_index(Context(), sinkIndex_, PlayingSinkAnswered, this));
 }
 
 void WarmStream::StateChanged(pa_stream* stream, void* userdata) {
@@ -178,7 +178,7 @@ void WarmStream::WriteRequested(pa_stream*, std::size_t bytes, void* userdata) {
 }
 
 // The user moved the stream, or the server carried it away from a sink that went: which one,
-// the sink it left tells, by being there or not (SinkAnswered).
+// the sink it left tells, by being there or not.
 void WarmStream::Moved(pa_stream* stream, void* userdata) {
     auto* self = static_cast<WarmStream*>(userdata);
     self->leftSink_ = self->sinkIndex_;
@@ -189,13 +189,17 @@ void WarmStream::Moved(pa_stream* stream, void* userdata) {
         pa_context_get_sink_info_by_index(self->Context(), self->leftSink_, SinkAnswered, self));
 }
 
-// An answer about a sink: one that is no more ends the block; the one it plays on, on PipeWire,
-// may call for a pause (SinkChanged).
-void WarmStream::SinkAnswered(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
-    auto* self = static_cast<WarmStream*>(userdata);
+void WarmStream::SinkAnswered(pa_context*, const pa_sink_info*, int eol, void* userdata) {
     if (eol < 0) {
-        self->Lose(kDeviceGone);
+        static_cast<WarmStream*>(userdata)->Lose(kDeviceGone);
     }
+}
+
+// The sink it plays on, on PipeWire: a change that kept its volume calls for a pause
+// (SinkChanged).
+void WarmStream::PlayingSinkAnswered(pa_context*, const pa_sink_info* info, int eol,
+                                     void* userdata) {
+    auto* self = static_cast<WarmStream*>(userdata);
     if (eol != 0 || !info || info->index != self->sinkIndex_ || !self->alive_) {
         return;
     }

@@ -76,6 +76,7 @@ private:
     static void WriteRequested(pa_stream*, std::size_t bytes, void* self);
     static void Moved(pa_stream* stream, void* self);
     static void SinkAnswered(pa_context*, const pa_sink_info* info, int eol, void* self);
+    static void PlayingSinkAnswered(pa_context*, const pa_sink_info* info, int eol, void* self);
     static void TimingUpdated(pa_stream*, int success, void* self);
     static void PollDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void GraceOver(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
