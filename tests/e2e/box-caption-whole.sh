@@ -22,14 +22,7 @@ title_bar() {
 
 # Keeps a copy of the screen once WINDOW is the active window.
 capture_active() {
-    local active
-    timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
-        timeout 10 xdotool windowfocus --sync "$1" || e2e_fail "cannot activate window $1"
-    for _ in $(seq 50); do
-        active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')
-        [ "$((active))" -eq "$1" ] && break
-        sleep 0.1
-    done
+    e2e_activate "$1"
     # What openbox draws for the change of state.
     sleep 0.5
     cp "$e2e_dir/Xvfb_screen0" "$2"

@@ -112,6 +112,21 @@ e2e_stacking() {
     xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'
 }
 
+# Makes WINDOW the window manager's active window and waits until the manager says so: its own
+# key bindings (Alt+F4) act on the window it holds active, which under load can still be the
+# one before a new window.
+e2e_activate() {
+    local active
+    timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
+        timeout 10 xdotool windowfocus --sync "$1" || e2e_fail "cannot activate window $1"
+    for _ in $(seq 50); do
+        active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')
+        [ "$((active))" -eq "$1" ] && return 0
+        sleep 0.1
+    done
+    e2e_fail "window $1 did not become active"
+}
+
 # Gives the keyboard focus to WINDOW and sends it the keys that follow.
 e2e_keys() {
     local window=$1

@@ -11,6 +11,7 @@ printf 'tone 1000 60 0 0\r\nend\r\n' >"$script"
 e2e_start "$KELVARO_E2E_PROGRAM" "$script"
 program=$e2e_pid
 popup=$(e2e_window '^Running Script\.\.\.$')
+e2e_activate "$popup"
 e2e_keys "$popup" alt+F4
 e2e_wait_exit "$program" 10
 [ "$e2e_status" -eq 0 ] || e2e_fail "the program exited with $e2e_status"
